@@ -1,0 +1,28 @@
+# make test   installs what is missing, builds with ASan and UBSan, runs every test
+# make bench  builds in release mode and runs the benchmarks
+JOBS        ?= $(shell nproc)
+TEST_DIR    ?= build/test
+BENCH_DIR   ?= build/bench
+WERROR      ?= $(if $(CI),ON,OFF)
+
+.PHONY: deps test bench clean
+
+deps:
+	./scripts/install-deps
+
+test: deps
+	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+	  -DTESSARY_SANITIZE=ON -DTESSARY_WERROR=$(WERROR) -DTESSARY_TESTS=ON -DTESSARY_BENCH=OFF
+	cmake --build $(TEST_DIR) -j $(JOBS)
+	cd $(TEST_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --output-on-failure -j $(JOBS)
+
+bench: deps
+	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	  -DTESSARY_SANITIZE=OFF -DTESSARY_TESTS=OFF -DTESSARY_BENCH=ON
+	cmake --build $(BENCH_DIR) -j $(JOBS)
+	@set -e; for b in $(BENCH_DIR)/bench/*; do \
+	  if [ -x "$$b" ] && [ -f "$$b" ]; then echo "== $$(basename $$b)"; "$$b"; fi; done
+
+clean:
+	rm -rf build
