@@ -403,8 +403,22 @@ Value tree_string(std::string_view s) {
 // ---- entry points ---------------------------------------------------------------------------
 
 Result<Value> parse(std::string_view text) {
+  // Deeper nesting than this is refused, so that no reader or destructor recurses without bound.
+  constexpr int kMaxDepth = 128;
+  bool too_deep = false;
+  const Value::parser_callback_t limit = [&too_deep](int depth, Value::parse_event_t event,
+                                                     Value&) {
+    if ((event == Value::parse_event_t::object_start ||
+         event == Value::parse_event_t::array_start) &&
+        depth + 1 >= kMaxDepth) {
+      too_deep = true;
+    }
+    return !too_deep;
+  };
   try {
-    return Value::parse(text);
+    Value v = Value::parse(text, limit);
+    if (too_deep) return Error{"recursion limit exceeded"};
+    return v;
   } catch (const nlohmann::json::parse_error& e) {
     // Drop the library's "[json.exception.parse_error.101] " prefix.
     std::string_view msg = e.what();

@@ -302,5 +302,12 @@ TEST(JsonIoParse, ReportsSyntaxErrorsAndKeepsTheLastRepeatedKey) {
   EXPECT_EQ((*parse(R"({"a":1,"a":2})"))["a"], 2);
 }
 
+TEST(JsonIoParse, RefusesNestingOf128LevelsOrMore) {
+  auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  EXPECT_TRUE(parse(nested(127)).ok());
+  EXPECT_EQ(parse(nested(128)).error(), "recursion limit exceeded");
+  EXPECT_EQ(parse(nested(100000)).error(), "recursion limit exceeded");
+}
+
 }  // namespace
 }  // namespace quadrel_doc::json_io
