@@ -1,0 +1,124 @@
+#include "quadrel_doc/dev.hpp"
+
+#include <gtest/gtest.h>
+
+#include "quadrel_doc/json_io.hpp"
+
+namespace quadrel_doc::dev {
+namespace {
+
+using json_io::Value;
+
+template <class T>
+T read_ok(std::string_view text) {
+  Result<T> r = json_io::read_text<T>(text);
+  EXPECT_TRUE(r.ok()) << r.error();
+  return r ? *r : T{};
+}
+
+template <class T>
+std::string read_error(std::string_view text) {
+  Result<T> r = json_io::read_text<T>(text);
+  return r ? std::string("<ok>") : r.error();
+}
+
+TEST(DevInfoJson, ReadsAndWritesBothForms) {
+  struct Case {
+    const char* in;
+    const char* text;
+  } cases[] = {
+      {R"({"links":[],"annotations":[]})",
+       R"({"status":null,"status_updated":null,"links":[],"annotations":[]})"},
+      {R"({"snapshot":"s","annotations":[{"properties":["fills","width"],"text":"t"}],
+           "links":[{"url":"https://x","label":"Spec"}],"status":"ReadyForDev",
+           "status_updated":"2024-01-02","fingerprint":"","snapshot_version":0,"extra":1})",
+       R"({"status":"ReadyForDev","status_updated":"2024-01-02","links":[{"label":"Spec","url":"https://x"}],)"
+       R"("annotations":[{"text":"t","properties":["fills","width"],"category":null}],)"
+       R"("fingerprint":"","snapshot_version":0,"snapshot":"s"})"},
+      {R"({"status":{"Changed":null},"status_updated":null,"links":[],"annotations":[
+           {"text":"a","properties":[],"category":"Layout"}],"snapshot_version":4294967295})",
+       R"({"status":"Changed","status_updated":null,"links":[],"annotations":[)"
+       R"({"text":"a","properties":[],"category":"Layout"}],"snapshot_version":4294967295})"},
+      // The positional form: trailing optional fields may be left off.
+      {R"(["Completed",null,[["l","u"]],[]])",
+       R"({"status":"Completed","status_updated":null,"links":[{"label":"l","url":"u"}],"annotations":[]})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in);
+    const DevInfo info = read_ok<DevInfo>(c.in);
+    EXPECT_EQ(json_io::to_text(info), c.text);
+    EXPECT_EQ(to_tree(info), Value::parse(c.text));
+    EXPECT_EQ(read_ok<DevInfo>(c.text), info);
+  }
+}
+
+TEST(DevInfoJson, RefusesBadInput) {
+  struct Case {
+    const char* in;
+    const char* error;
+  } cases[] = {
+      {R"({"status":"Completed"})", "missing field `links`"},
+      {R"({"links":[]})", "missing field `annotations`"},
+      {R"({"links":[],"annotations":[],"status":"completed"})",
+       "unknown variant `completed`, expected one of `ReadyForDev`, `Completed`, `Changed`"},
+      {R"({"links":[],"annotations":[],"status":{"Changed":1}})",
+       "invalid type: integer `1`, expected unit"},
+      {R"({"links":[],"annotations":[],"snapshot_version":4294967296})",
+       "invalid value: integer `4294967296`, expected u32"},
+      {R"({"links":[],"annotations":[],"snapshot_version":-1})",
+       "invalid value: integer `-1`, expected u32"},
+      {R"({"links":[{"label":"a"}],"annotations":[]})", "missing field `url`"},
+      {R"({"links":[],"annotations":[{"text":"a"}]})", "missing field `properties`"},
+      {R"({"links":[],"annotations":[{"properties":[]}]})", "missing field `text`"},
+      {R"({"links":[7],"annotations":[]})", "invalid type: integer `7`, expected struct DevLink"},
+      {R"({"links":[],"annotations":["a"]})",
+       "invalid type: string \"a\", expected struct Annotation"},
+      {R"("x")", "invalid type: string \"x\", expected struct DevInfo"},
+      {R"({"links":{},"annotations":[]})", "invalid type: map, expected a sequence"},
+      {R"([null,null,[],[],null,null,null,1])",
+       "invalid length 8, expected fewer elements in array"},
+      {R"([null,null,[]])", "invalid length 3, expected struct DevInfo with 7 elements"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(read_error<DevInfo>(c.in), c.error);
+  }
+}
+
+TEST(DevInfo, IsEmptyOnlyWithoutAnyValue) {
+  // A present value counts even when it is an empty text or zero.
+  struct Case {
+    const char* name;
+    DevInfo info;
+    bool empty;
+  } cases[] = {
+      {"default", DevInfo{}, true},
+      {"status", DevInfo{.status = DevStatus::Completed}, false},
+      {"status time", DevInfo{.status_updated = ""}, false},
+      {"link", DevInfo{.links = {DevLink{}}}, false},
+      {"annotation", DevInfo{.annotations = {Annotation{}}}, false},
+      {"empty fingerprint", DevInfo{.fingerprint = ""}, false},
+      {"snapshot version 0", DevInfo{.snapshot_version = 0}, false},
+      {"empty snapshot", DevInfo{.snapshot = ""}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.info.is_empty(), c.empty);
+  }
+  EXPECT_TRUE(read_ok<DevInfo>(R"({"links":[],"annotations":[],"status":null})").is_empty());
+}
+
+TEST(DevInfo, EqualityComparesEveryFieldInOrder) {
+  const DevLink a{"a", "u1"};
+  const DevLink b{"b", "u2"};
+  const DevInfo ab{.links = {a, b}};
+  const DevInfo ba{.links = {b, a}};
+  EXPECT_EQ(ab, DevInfo(ab));
+  EXPECT_NE(ab, ba);
+  const DevInfo with_category{.annotations = {Annotation{.text = "t", .category = "c"}}};
+  EXPECT_NE(with_category, DevInfo{.annotations = {Annotation{.text = "t"}}});
+  EXPECT_NE(DevInfo{.snapshot_version = 0}, DevInfo{});
+}
+
+}  // namespace
+}  // namespace quadrel_doc::dev
