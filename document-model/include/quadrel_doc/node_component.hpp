@@ -70,8 +70,10 @@ struct PropKind {
 
 // A component property value.
 struct PropValue {
+  // No member initialiser: it would keep the variant from being default-constructible inside
+  // the enclosing class; value-initialisation gives false.
   struct Bool {
-    bool value = false;
+    bool value;
     friend bool operator==(const Bool&, const Bool&) = default;
   };
   struct Text {
