@@ -115,15 +115,18 @@ bool is_unicode_space(char32_t c) {
          c == 0x3000;
 }
 
-// Decodes the UTF-8 sequence of `len` bytes at `p`; U+FFFF (no space) when it is malformed.
+// Decodes the UTF-8 sequence of `len` bytes at `p`; U+FFFF (no space) when it is malformed, so
+// an overlong form of a space is not taken for one.
 char32_t decode_utf8(const unsigned char* p, std::size_t len) {
-  if (len == 1) return p[0] < 0x80 ? p[0] : 0xFFFF;
+  constexpr char32_t kMalformed = 0xFFFF;
+  constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (len == 1) return p[0] < 0x80 ? p[0] : kMalformed;
   char32_t c = p[0] & (0x7F >> len);
   for (std::size_t i = 1; i < len; ++i) {
-    if ((p[i] & 0xC0) != 0x80) return 0xFFFF;
+    if ((p[i] & 0xC0) != 0x80) return kMalformed;
     c = (c << 6) | (p[i] & 0x3F);
   }
-  return c;
+  return c < kSmallest[len] ? kMalformed : c;
 }
 
 std::size_t utf8_length(unsigned char lead) {

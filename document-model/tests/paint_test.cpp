@@ -116,7 +116,10 @@ TEST(ColorFromHex, ParsesHexFormsAndNames) {
       {"#+FF", std::nullopt},  // a single digit takes no sign
       {"#\u00e9\u00e9\u00e9", std::nullopt},
       {"# fff", std::nullopt},
-      {"\u200b#fff", std::nullopt},  // a zero-width space is not white space
+      {"\u200b#fff", std::nullopt},    // a zero-width space is not white space
+      {"\xc0\xa0#fff", std::nullopt},  // an overlong space is malformed, not white space
+      {"#fff\x85", std::nullopt},      // a lone byte 0x85 is not U+0085
+      {"#fff\u0085", Color{1, 1, 1, 1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
