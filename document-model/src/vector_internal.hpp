@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 #include "quadrel_doc/vector.hpp"
 
@@ -29,6 +30,9 @@ inline float cross(Vec2 a, Vec2 b) {
 float length(Vec2 v);
 // The point of a cubic at t (not clamped).
 Vec2 bezier(const Cubic& c, float t);
+
+// Crossing test; a polygon of two points or fewer contains nothing.
+bool polygon_contains(const std::vector<Vec2>& poly, Vec2 p);
 
 void check_segment(const VectorNetwork& n, std::size_t s);
 void check_vertex(const VectorNetwork& n, std::size_t v);

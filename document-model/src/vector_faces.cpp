@@ -1,0 +1,285 @@
+// Faces of a vector network, found by walking half-edges around each vertex in angle order.
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <unordered_map>
+
+#include "quadrel_doc/vector.hpp"
+#include "vector_internal.hpp"
+
+namespace quadrel_doc::vector {
+
+using detail::length;
+using detail::polygon_contains;
+using detail::sub;
+
+namespace {
+
+constexpr float kFaceTolerance = 0.25f;
+
+// A boundary found by the walk: its segments in walk order, flattened outline and signed area.
+struct Cycle {
+  std::vector<std::size_t> segments;
+  std::vector<Vec2> polygon;
+  float area = 0;
+};
+
+SegmentEnd half_edge_end(std::size_t h) {
+  return {h / 2, (h & 1) ? End::B : End::A};
+}
+
+// Orders floats as IEEE totalOrder does: -0 before +0, every NaN at an end.
+std::uint32_t total_order_key(float f) {
+  const auto bits = std::bit_cast<std::uint32_t>(f);
+  return (bits & 0x80000000u) ? ~bits : (bits | 0x80000000u);
+}
+
+float signed_area(const std::vector<Vec2>& p) {
+  float sum = 0;
+  const std::size_t n = p.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const Vec2 a = p[i];
+    const Vec2 b = p[(i + 1) % n];
+    const float xy = a.x * b.y;
+    const float yx = b.x * a.y;
+    sum += xy - yx;
+  }
+  return sum * 0.5f;
+}
+
+// Appends the flattened outline of one oriented segment, without its end point (the next
+// segment's start).
+void append_outline(const Cubic& c, float tolerance, std::vector<Vec2>& out,
+                    std::vector<Vec2>& scratch) {
+  out.push_back(c[0]);
+  scratch.clear();
+  vector_fit::flatten_cubic(c, scratch, tolerance);
+  if (!scratch.empty()) scratch.pop_back();
+  out.insert(out.end(), scratch.begin(), scratch.end());
+}
+
+bool segments_in_range(const VectorNetwork& n, const Chain& chain) {
+  for (const SegmentEnd& e : chain) {
+    const Segment& s = n.segments[e.segment];
+    if (s.a >= n.vertices.size() || s.b >= n.vertices.size()) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool detail::polygon_contains(const std::vector<Vec2>& poly, Vec2 p) {
+  const std::size_t n = poly.size();
+  if (n <= 2) return false;
+  bool inside = false;
+  for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
+    const Vec2 pi = poly[i];
+    const Vec2 pj = poly[j];
+    if ((p.y < pj.y) != (p.y < pi.y)) {
+      const float dy = p.y - pi.y;
+      const float dx = pj.x - pi.x;
+      const float num = dy * dx;
+      const float x = pi.x + num / (pj.y - pi.y);
+      if (p.x < x) inside = !inside;
+    }
+  }
+  return inside;
+}
+
+std::optional<Chain> VectorNetwork::orient_loop(const std::vector<std::size_t>& loop) const {
+  if (loop.empty()) return std::nullopt;
+  for (std::size_t s : loop) {
+    if (s >= segments.size()) return std::nullopt;
+  }
+  const Segment& s0 = segments[loop[0]];
+  if (loop.size() == 1) {
+    if (s0.a == s0.b) return Chain{{loop[0], End::A}};
+    return std::nullopt;
+  }
+  const Segment& s1 = segments[loop[1]];
+  const auto touches = [](const Segment& s, std::size_t v) { return s.a == v || s.b == v; };
+  if (!touches(s1, s0.a) && !touches(s1, s0.b)) return std::nullopt;
+  Chain chain;
+  chain.reserve(loop.size());
+  std::size_t start = 0;
+  std::size_t current = 0;
+  if (touches(s1, s0.b)) {
+    chain.push_back({loop[0], End::A});
+    start = s0.a;
+    current = s0.b;
+  } else {
+    chain.push_back({loop[0], End::B});
+    start = s0.b;
+    current = s0.a;
+  }
+  for (std::size_t i = 1; i < loop.size(); ++i) {
+    const Segment& s = segments[loop[i]];
+    if (s.a == current) {
+      chain.push_back({loop[i], End::A});
+      current = s.b;
+    } else if (s.b == current) {
+      chain.push_back({loop[i], End::B});
+      current = s.a;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (current != start) return std::nullopt;
+  return chain;
+}
+
+std::optional<std::vector<Vec2>> VectorNetwork::loop_polygon(const std::vector<std::size_t>& loop,
+                                                             float tolerance) const {
+  std::optional<Chain> chain = orient_loop(loop);
+  if (!chain || !segments_in_range(*this, *chain)) return std::nullopt;
+  std::vector<Vec2> poly;
+  std::vector<Vec2> scratch;
+  for (const SegmentEnd& e : *chain)
+    append_outline(oriented_cubic(*this, e), tolerance, poly, scratch);
+  return poly;
+}
+
+void split_walk(const std::vector<std::size_t>& walk, std::vector<std::vector<std::size_t>>& out) {
+  // Explicit stack instead of recursion: a walk from a file can be arbitrarily long. The inner
+  // part is pushed last so that it, with everything split from it, comes out first.
+  std::vector<std::vector<std::size_t>> pending{walk};
+  std::unordered_map<std::size_t, std::size_t> position;
+  while (!pending.empty()) {
+    std::vector<std::size_t> w = std::move(pending.back());
+    pending.pop_back();
+    position.clear();
+    for (std::size_t i = 0; i < w.size(); ++i) position.emplace(w[i], i);
+    std::optional<std::pair<std::size_t, std::size_t>> pair;
+    for (std::size_t r = 0; r < w.size() && !pair; ++r) {
+      auto it = position.find(w[r] ^ 1u);
+      if (it != position.end()) pair = {r, it->second};
+    }
+    if (!pair) {
+      out.push_back(std::move(w));
+      continue;
+    }
+    const std::size_t lo = std::min(pair->first, pair->second);
+    const std::size_t hi = std::max(pair->first, pair->second);
+    std::vector<std::size_t> inner(w.begin() + static_cast<std::ptrdiff_t>(lo) + 1,
+                                   w.begin() + static_cast<std::ptrdiff_t>(hi));
+    std::vector<std::size_t> outer(w.begin(), w.begin() + static_cast<std::ptrdiff_t>(lo));
+    outer.insert(outer.end(), w.begin() + static_cast<std::ptrdiff_t>(hi) + 1, w.end());
+    pending.push_back(std::move(outer));
+    pending.push_back(std::move(inner));
+  }
+}
+
+std::vector<Face> VectorNetwork::faces() const {
+  if (segments.empty() || !is_valid()) return {};
+  const std::size_t ns = segments.size();
+  const std::size_t nh = 2 * ns;
+  const auto origin = [&](std::size_t h) {
+    return (h & 1) ? segments[h / 2].b : segments[h / 2].a;
+  };
+  const auto destination = [&](std::size_t h) {
+    return (h & 1) ? segments[h / 2].a : segments[h / 2].b;
+  };
+
+  // Fans: outgoing half-edges of each vertex in angle order, ties in half-edge order.
+  std::vector<std::uint32_t> angle_key(nh);
+  for (std::size_t h = 0; h < nh; ++h) {
+    const Cubic q = oriented_cubic(*this, half_edge_end(h));
+    Vec2 dir{};
+    for (int k = 1; k <= 3; ++k) {
+      const Vec2 d = sub(q[k], q[0]);
+      const float len = length(d);
+      if (len > 0.0001f) {
+        dir = {d.x / len, d.y / len};
+        break;
+      }
+    }
+    angle_key[h] = total_order_key(std::atan2(dir.y, dir.x));
+  }
+  std::vector<std::vector<std::size_t>> fan(vertices.size());
+  for (std::size_t h = 0; h < nh; ++h) fan[origin(h)].push_back(h);
+  std::vector<std::size_t> fan_position(nh, 0);
+  for (auto& f : fan) {
+    std::stable_sort(f.begin(), f.end(),
+                     [&](std::size_t l, std::size_t r) { return angle_key[l] < angle_key[r]; });
+    for (std::size_t k = 0; k < f.size(); ++k) fan_position[f[k]] = k;
+  }
+
+  // Walks: leave each vertex by the half-edge just before the way back in angle order.
+  std::vector<bool> visited(nh, false);
+  std::vector<std::vector<std::size_t>> cycles;
+  const std::size_t max_steps = 2 * ns + 2;
+  for (std::size_t first = 0; first < nh; ++first) {
+    if (visited[first]) continue;
+    std::vector<std::size_t> walk;
+    std::size_t h = first;
+    for (std::size_t step = 0; !visited[h] && step < max_steps; ++step) {
+      visited[h] = true;
+      walk.push_back(h);
+      const std::vector<std::size_t>& f = fan[destination(h)];
+      const std::size_t k = fan_position[h ^ 1u];
+      h = f[(k + f.size() - 1) % f.size()];
+    }
+    split_walk(walk, cycles);
+  }
+
+  std::vector<Cycle> built;
+  std::vector<Vec2> scratch;
+  for (const auto& c : cycles) {
+    if (c.empty()) continue;
+    Cycle cycle;
+    for (std::size_t h : c) {
+      cycle.segments.push_back(h / 2);
+      append_outline(oriented_cubic(*this, half_edge_end(h)), kFaceTolerance, cycle.polygon,
+                     scratch);
+    }
+    cycle.area = signed_area(cycle.polygon);
+    built.push_back(std::move(cycle));
+  }
+
+  std::vector<Face> out;
+  std::vector<const std::vector<Vec2>*> outer;
+  for (const Cycle& c : built) {
+    if (c.area > 0.001f) {
+      out.push_back(Face{{c.segments}, c.area});
+      outer.push_back(&c.polygon);
+    }
+  }
+  // Outer walks of connected pieces become holes of the smallest face around them.
+  std::vector<bool> in_cycle(ns, false);
+  for (const Cycle& c : built) {
+    if (!(c.area < -0.001f)) continue;
+    const Vec2 sample = c.polygon.size() >= 2 ? Vec2{(c.polygon[0].x + c.polygon[1].x) * 0.5f,
+                                                     (c.polygon[0].y + c.polygon[1].y) * 0.5f}
+                                              : c.polygon[0];
+    std::fill(in_cycle.begin(), in_cycle.end(), false);
+    for (std::size_t s : c.segments) in_cycle[s] = true;
+    std::optional<std::size_t> best;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      const bool shares = std::any_of(out[i].loops.begin(), out[i].loops.end(), [&](const auto& l) {
+        return std::any_of(l.begin(), l.end(), [&](std::size_t s) { return in_cycle[s]; });
+      });
+      if (shares || !polygon_contains(*outer[i], sample)) continue;
+      if (!best || out[i].area < out[*best].area) best = i;
+    }
+    if (best) out[*best].loops.push_back(c.segments);
+  }
+  return out;
+}
+
+std::optional<Face> VectorNetwork::face_at(Vec2 p) const {
+  std::vector<Face> all = faces();
+  std::optional<std::size_t> best;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    std::size_t inside = 0;
+    for (const auto& loop : all[i].loops) {
+      std::optional<std::vector<Vec2>> poly = loop_polygon(loop, kFaceTolerance);
+      if (poly && poly->size() > 2 && polygon_contains(*poly, p)) ++inside;
+    }
+    if (inside % 2 == 1 && (!best || all[i].area < all[*best].area)) best = i;
+  }
+  if (!best) return std::nullopt;
+  return std::move(all[*best]);
+}
+
+}  // namespace quadrel_doc::vector
