@@ -140,9 +140,12 @@ std::optional<std::vector<Vec2>> VectorNetwork::loop_polygon(const std::vector<s
   return poly;
 }
 
-void split_walk(const std::vector<std::size_t>& walk, std::vector<std::vector<std::size_t>>& out) {
-  // Explicit stack instead of recursion: a walk from a file can be arbitrarily long. The inner
-  // part is pushed last so that it, with everything split from it, comes out first.
+namespace {
+
+// The plain form of `split_walk`, for walks that repeat a half-edge (faces never makes one).
+void split_walk_copying(const std::vector<std::size_t>& walk,
+                        std::vector<std::vector<std::size_t>>& out) {
+  // The inner part is pushed last so that it, with everything split from it, comes out first.
   std::vector<std::vector<std::size_t>> pending{walk};
   std::unordered_map<std::size_t, std::size_t> position;
   while (!pending.empty()) {
@@ -159,14 +162,100 @@ void split_walk(const std::vector<std::size_t>& walk, std::vector<std::vector<st
       out.push_back(std::move(w));
       continue;
     }
-    const std::size_t lo = std::min(pair->first, pair->second);
-    const std::size_t hi = std::max(pair->first, pair->second);
-    std::vector<std::size_t> inner(w.begin() + static_cast<std::ptrdiff_t>(lo) + 1,
-                                   w.begin() + static_cast<std::ptrdiff_t>(hi));
-    std::vector<std::size_t> outer(w.begin(), w.begin() + static_cast<std::ptrdiff_t>(lo));
-    outer.insert(outer.end(), w.begin() + static_cast<std::ptrdiff_t>(hi) + 1, w.end());
+    const auto lo = static_cast<std::ptrdiff_t>(std::min(pair->first, pair->second));
+    const auto hi = static_cast<std::ptrdiff_t>(std::max(pair->first, pair->second));
+    std::vector<std::size_t> inner(w.begin() + lo + 1, w.begin() + hi);
+    std::vector<std::size_t> outer(w.begin(), w.begin() + lo);
+    outer.insert(outer.end(), w.begin() + hi + 1, w.end());
     pending.push_back(std::move(outer));
     pending.push_back(std::move(inner));
+  }
+}
+
+}  // namespace
+
+void split_walk(const std::vector<std::size_t>& walk, std::vector<std::vector<std::size_t>>& out) {
+  // Cutting parts out by copying costs time quadratic in the walk when out-and-back runs nest
+  // (a long dangling path). Instead the parts are linked lists over walk positions, each with a
+  // label; a cut relabels only the smaller of its two parts, and positions found without a
+  // partner in their part are never scanned again (they can only lose partners).
+  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  const std::size_t n = walk.size();
+  std::vector<std::size_t> partner(n, kNone);
+  {
+    std::unordered_map<std::size_t, std::size_t> position;
+    position.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!position.emplace(walk[i], i).second) return split_walk_copying(walk, out);
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      auto it = position.find(walk[i] ^ 1u);
+      if (it != position.end()) partner[i] = it->second;
+    }
+  }
+  std::vector<std::size_t> next(n), prev(n), label(n, 0);
+  for (std::size_t i = 0; i < n; ++i) {
+    next[i] = i + 1 < n ? i + 1 : kNone;
+    prev[i] = i > 0 ? i - 1 : kNone;
+  }
+  struct Part {
+    std::size_t head, tail, size, cursor;
+  };
+  std::vector<Part> parts{{n ? 0 : kNone, n ? n - 1 : kNone, n, n ? 0 : kNone}};
+  std::vector<std::size_t> pending{0};
+  while (!pending.empty()) {
+    const std::size_t id = pending.back();
+    pending.pop_back();
+    Part part = parts[id];
+    std::size_t r = part.cursor;
+    while (r != kNone && !(partner[r] != kNone && label[partner[r]] == id)) r = next[r];
+    if (r == kNone) {
+      std::vector<std::size_t> cycle;
+      cycle.reserve(part.size);
+      for (std::size_t p = part.head; p != kNone; p = next[p]) cycle.push_back(walk[p]);
+      out.push_back(std::move(cycle));
+      continue;
+    }
+    // Positions keep their walk order in every part, so the partner comes after r.
+    const std::size_t r2 = partner[r];
+    label[r] = label[r2] = kNone;
+    Part inner{next[r] == r2 ? kNone : next[r], next[r] == r2 ? kNone : prev[r2], 0, kNone};
+    inner.cursor = inner.head;
+    const std::size_t before = prev[r], after = next[r2];
+    Part outer{before == kNone ? after : part.head, after == kNone ? before : part.tail, 0, after};
+    if (before != kNone) next[before] = after;
+    if (after != kNone) prev[after] = before;
+    if (inner.head != kNone) {
+      prev[inner.head] = kNone;
+      next[inner.tail] = kNone;
+    }
+    const std::size_t rest = part.size - 2;
+    std::size_t counted = 0;
+    bool inner_smaller = true;
+    for (std::size_t p = inner.head; p != kNone; p = next[p]) {
+      if (++counted > rest / 2) {
+        inner_smaller = false;
+        break;
+      }
+    }
+    if (inner_smaller) {
+      inner.size = counted;
+      outer.size = rest - counted;
+    } else {
+      outer.size = 0;
+      for (std::size_t p = outer.head; p != kNone; p = next[p]) ++outer.size;
+      inner.size = rest - outer.size;
+    }
+    Part& relabelled = inner_smaller ? inner : outer;
+    const std::size_t fresh = parts.size();
+    for (std::size_t p = relabelled.head; p != kNone; p = next[p]) label[p] = fresh;
+    const std::size_t inner_id = inner_smaller ? fresh : id;
+    const std::size_t outer_id = inner_smaller ? id : fresh;
+    parts.push_back(inner_smaller ? inner : outer);
+    parts[id] = inner_smaller ? outer : inner;
+    // The inner part is pushed last so that it, with everything split from it, comes out first.
+    pending.push_back(outer_id);
+    pending.push_back(inner_id);
   }
 }
 
