@@ -42,7 +42,7 @@ class Occupancy {
     return first_open_;
   }
 
-  // First free area in `row` or below, columns left to right; rows past the table are empty,
+  // First free area at `from_row` or below, columns left to right; rows past the table are empty,
   // so the search always ends.
   Placed search(std::size_t from_row, std::uint32_t first_col, std::uint32_t last_col,
                 std::uint32_t row_span, std::uint32_t col_span) const {
@@ -105,7 +105,8 @@ std::vector<Placed> place_children(std::span<const ChildIn> children, std::uint3
   for (std::size_t i = 0; i < requests.size(); ++i) {
     const Request& q = requests[i];
     if (q.row.has_value() == q.col.has_value()) continue;
-    placed[i] = q.row ? grid.search(*q.row, 0, columns - q.col_span, q.row_span, q.col_span)
+    placed[i] = q.row ? grid.search(std::max<std::size_t>(*q.row, grid.first_open_row()), 0,
+                                    columns - q.col_span, q.row_span, q.col_span)
                       : grid.search(grid.first_open_row(), *q.col, *q.col, q.row_span, q.col_span);
     grid.mark(placed[i].row, placed[i].col, q.row_span, q.col_span);
   }
