@@ -222,10 +222,11 @@ Solved compute(const node::AutoLayout& layout, const FrameLimits& frame_limits,
     main_size = clamp_frame_main(main_pad + sum + spacing * static_cast<float>(n - 1));
   }
 
-  // Baselines: only rows align on them.
+  // Baselines: only rows align on them, and a child filling its line across follows
+  // counter_align instead.
   auto baseline_aligned = [&](const ChildIn& c) {
-    if (!horizontal) return false;
-    return (!c.fill_cross && c.align_self == AlignSelf::Baseline) ||
+    if (!horizontal || c.fill_cross) return false;
+    return c.align_self == AlignSelf::Baseline ||
            (c.align_self == AlignSelf::Auto && layout.counter_align == LayoutAlign::Baseline);
   };
   auto clamped_h = [](const ChildIn& c) { return clamp_limits(c.h, c.min_h, c.max_h); };

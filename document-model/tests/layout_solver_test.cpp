@@ -580,6 +580,21 @@ TEST(LayoutSolverFlex, BaselineAlignmentSharesOneLine) {
        {{0, 10, 50, 20}, {50, 5, 30, 20}},
        200,
        30},
+      // Offsetting a child that fills the line by its baseline would push it out of the line.
+      {"a filling child under baseline alignment stays at the line start",
+       row,
+       {},
+       {text, box(30, 40),
+        with(box(10, 5),
+             [](ChildIn& c) {
+               c.baseline = 4.0f;
+               c.fill_cross = true;
+             })},
+       200,
+       0,
+       {{0, 25, 50, 20}, {50, 0, 30, 40}, {80, 0, 10, 45}},
+       200,
+       45},
       {"a stretching text child does not align by its own baseline",
        layout([](AutoLayout& l) { l.counter_align = LayoutAlign::Start; }),
        {},
