@@ -256,6 +256,33 @@ TEST(VectorFitCubic, UTurnSplitsAtTheMiddleEvenWhenOneCubicWouldDo) {
   EXPECT_EQ(out[1][0], pts[4]);
 }
 
+TEST(VectorFitCubic, DegenerateInputsGiveFiniteCurves) {
+  struct Case {
+    const char* name;
+    std::vector<Vec2> points;
+    Vec2 t1, t2;
+  };
+  const std::vector<Case> cases = {
+      {"all points equal", std::vector<Vec2>(6, Vec2{1, 1}), {}, {}},
+      {"zero tangents", sine(12, 1.0f, 3.0f, 10.0f), {}, {}},
+      {"closed loop back to its start",
+       {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}},
+       {1, 0},
+       {0, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Cubic> out;
+    fit_cubic(c.points, c.t1, c.t2, 0.1f, out);
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(out.front()[0], c.points.front());
+    EXPECT_EQ(out.back()[3], c.points.back());
+    for (const Cubic& cubic : out) {
+      for (const Vec2& p : cubic) EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
+    }
+  }
+}
+
 TEST(VectorFitCubic, MaxErrorReportsTheLastLargestDistance) {
   const Cubic line{Vec2{0, 0}, Vec2{10, 0}, Vec2{20, 0}, Vec2{30, 0}};
   struct Case {
