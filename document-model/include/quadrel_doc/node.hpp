@@ -1,0 +1,290 @@
+// The node record of a design document (Node) and what only some nodes have: the node kind with
+// each kind's own data (NodeKind), frame properties (FrameProps), the arc of an ellipse, the
+// operation of a boolean group and slide notes. The document store holds, copies, compares, reads
+// and writes nodes; the board session, board conversion and layout code build and edit them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "quadrel_doc/board.hpp"
+#include "quadrel_doc/dev.hpp"
+#include "quadrel_doc/geom.hpp"
+#include "quadrel_doc/node_component.hpp"
+#include "quadrel_doc/node_id.hpp"
+#include "quadrel_doc/node_layout.hpp"
+#include "quadrel_doc/paint.hpp"
+#include "quadrel_doc/prototype.hpp"
+#include "quadrel_doc/settings.hpp"
+#include "quadrel_doc/text_props.hpp"
+#include "quadrel_doc/variables.hpp"
+#include "quadrel_doc/vector.hpp"
+
+namespace quadrel_doc::json_io {
+class TextWriter;
+}
+
+namespace quadrel_doc::node {
+
+// What a frame-like node (frame, component, component set, instance) has beyond other nodes.
+struct FrameProps {
+  bool clips_content = false;
+  std::optional<AutoLayout> auto_layout;
+  std::vector<paint::LayoutGrid> grids;
+  friend bool operator==(const FrameProps&, const FrameProps&) = default;
+};
+
+// Angles in radians. The default is the whole ellipse, the one the board conversion treats as
+// having no arc.
+struct ArcData {
+  float start = 0;
+  float end = 6.2831855f;
+  float inner_radius = 0;
+  friend bool operator==(const ArcData&, const ArcData&) = default;
+};
+
+enum class BooleanOp { Union, Subtract, Intersect, Exclude };
+
+struct SlideProps {
+  std::string notes;
+  friend bool operator==(const SlideProps&, const SlideProps&) = default;
+};
+
+// The data of each node kind, one struct per variant of NodeKind (also reachable as
+// NodeKind::Page and so on).
+namespace kinds {
+struct Page {
+  paint::Color background;
+  friend bool operator==(const Page&, const Page&) = default;
+};
+struct Frame {
+  FrameProps props;
+  friend bool operator==(const Frame&, const Frame&) = default;
+};
+struct Group {
+  friend bool operator==(const Group&, const Group&) = default;
+};
+struct Section {
+  friend bool operator==(const Section&, const Section&) = default;
+};
+struct Rectangle {
+  friend bool operator==(const Rectangle&, const Rectangle&) = default;
+};
+struct Ellipse {
+  ArcData arc;
+  friend bool operator==(const Ellipse&, const Ellipse&) = default;
+};
+struct Line {
+  friend bool operator==(const Line&, const Line&) = default;
+};
+struct Polygon {
+  std::uint32_t count = 0;
+  friend bool operator==(const Polygon&, const Polygon&) = default;
+};
+struct Star {
+  std::uint32_t count = 0;
+  float inner_ratio = 0;
+  friend bool operator==(const Star&, const Star&) = default;
+};
+struct Vector {
+  std::vector<geom::Path> paths;
+  std::optional<vector::VectorNetwork> network;
+  friend bool operator==(const Vector&, const Vector&) = default;
+};
+struct Text {
+  TextProps props;
+  friend bool operator==(const Text&, const Text&) = default;
+};
+struct BooleanOp {
+  node::BooleanOp op = node::BooleanOp::Union;
+  friend bool operator==(const BooleanOp&, const BooleanOp&) = default;
+};
+struct Component {
+  FrameProps props;
+  friend bool operator==(const Component&, const Component&) = default;
+};
+struct ComponentSet {
+  FrameProps props;
+  friend bool operator==(const ComponentSet&, const ComponentSet&) = default;
+};
+struct Instance {
+  FrameProps frame;
+  std::optional<NodeId> component;
+  std::optional<std::string> component_key;
+  friend bool operator==(const Instance&, const Instance&) = default;
+};
+struct Sticky {
+  board::StickyProps props;
+  friend bool operator==(const Sticky&, const Sticky&) = default;
+};
+struct Connector {
+  board::ConnectorProps props;
+  friend bool operator==(const Connector&, const Connector&) = default;
+};
+struct ShapeWithText {
+  board::ShapeWithTextProps props;
+  friend bool operator==(const ShapeWithText&, const ShapeWithText&) = default;
+};
+struct Stamp {
+  std::string kind;
+  friend bool operator==(const Stamp&, const Stamp&) = default;
+};
+// A kind that has no variant of its own, kept by name.
+struct Unknown {
+  std::string type_name;
+  friend bool operator==(const Unknown&, const Unknown&) = default;
+};
+}  // namespace kinds
+
+// What a node is, with the kind's own data. Alternatives are in declared order, so `tag()` and
+// the variant index agree.
+struct NodeKind {
+  using Page = kinds::Page;
+  using Frame = kinds::Frame;
+  using Group = kinds::Group;
+  using Section = kinds::Section;
+  using Rectangle = kinds::Rectangle;
+  using Ellipse = kinds::Ellipse;
+  using Line = kinds::Line;
+  using Polygon = kinds::Polygon;
+  using Star = kinds::Star;
+  using Vector = kinds::Vector;
+  using Text = kinds::Text;
+  using BooleanOp = kinds::BooleanOp;
+  using Component = kinds::Component;
+  using ComponentSet = kinds::ComponentSet;
+  using Instance = kinds::Instance;
+  using Sticky = kinds::Sticky;
+  using Connector = kinds::Connector;
+  using ShapeWithText = kinds::ShapeWithText;
+  using Stamp = kinds::Stamp;
+  using Unknown = kinds::Unknown;
+
+  enum class Tag {
+    Page,
+    Frame,
+    Group,
+    Section,
+    Rectangle,
+    Ellipse,
+    Line,
+    Polygon,
+    Star,
+    Vector,
+    Text,
+    BooleanOp,
+    Component,
+    ComponentSet,
+    Instance,
+    Sticky,
+    Connector,
+    ShapeWithText,
+    Stamp,
+    Unknown,
+  };
+
+  using Data = std::variant<Page, Frame, Group, Section, Rectangle, Ellipse, Line, Polygon, Star,
+                            Vector, Text, BooleanOp, Component, ComponentSet, Instance, Sticky,
+                            Connector, ShapeWithText, Stamp, Unknown>;
+
+  Data data;
+
+  NodeKind() = default;
+  template <class K>
+  requires std::is_constructible_v<Data, K&&> &&
+      (!std::is_same_v<std::decay_t<K>, NodeKind>)NodeKind(K&& k)
+      : data(std::forward<K>(k)) {}  // NOLINT: a kind's data is a NodeKind
+
+  Tag tag() const { return static_cast<Tag>(data.index()); }
+  template <class K>
+  bool is() const {
+    return std::holds_alternative<K>(data);
+  }
+  template <class K>
+  K* get_if() {
+    return std::get_if<K>(&data);
+  }
+  template <class K>
+  const K* get_if() const {
+    return std::get_if<K>(&data);
+  }
+
+  friend bool operator==(const NodeKind&, const NodeKind&) = default;
+};
+
+// One node of a design document. Members are in declaration order of the JSON form.
+struct Node {
+  NodeId id;
+  std::optional<std::string> source_id;
+  std::string name;
+  NodeKind kind;
+  std::optional<NodeId> parent;
+  std::vector<NodeId> children;
+  bool visible = true;
+  bool locked = false;
+  float opacity = 1;
+  paint::BlendMode blend = paint::BlendMode::PassThrough;
+  geom::Affine transform;
+  geom::Vec2 size;
+  std::vector<paint::Paint> fills;
+  paint::Stroke stroke;
+  std::vector<paint::Effect> effects;
+  std::array<float, 4> corner_radii{};
+  float corner_smoothing = 0;
+  Constraints constraints;
+  LayoutChild layout_child;
+  bool is_mask = false;
+  std::map<std::string, std::string> style_refs;
+  std::optional<std::vector<geom::Path>> fill_geometry;
+  std::optional<std::vector<geom::Path>> stroke_geometry;
+  ComponentLink component;
+  quadrel_doc::prototype::PrototypeProps prototype;
+  quadrel_doc::variables::NodeVariables variables;
+  std::vector<settings::ExportPreset> export_settings;
+  quadrel_doc::dev::DevInfo dev;
+  std::optional<SlideProps> slide;
+  bool lock_aspect = false;
+  std::optional<std::string> hyperlink;
+  std::map<std::string, std::string> plugin_data;
+  std::optional<std::string> detached_symbol_id;
+  std::map<std::string, std::string> fig_metadata;
+
+  // A fresh node of that kind, named after it ("Rectangle", "Component set", "Layer", ...).
+  static Node make(NodeId id, NodeKind kind);
+  // A frame placed at (x, y) with that size and one opaque white solid fill; used to wrap a
+  // selection, whose bounding box gives the rectangle.
+  static Node frame(NodeId id, float x, float y, float width, float height);
+
+  friend bool operator==(const Node&, const Node&) = default;
+};
+
+// JSON (conventions in json_io.hpp).
+void read_into(const nlohmann::json& v, FrameProps& out);
+void read_into(const nlohmann::json& v, ArcData& out);
+void read_into(const nlohmann::json& v, BooleanOp& out);
+void read_into(const nlohmann::json& v, SlideProps& out);
+void read_into(const nlohmann::json& v, NodeKind& out);
+void read_into(const nlohmann::json& v, Node& out);
+void write_text(json_io::TextWriter& w, const FrameProps& v);
+void write_text(json_io::TextWriter& w, const ArcData& v);
+void write_text(json_io::TextWriter& w, BooleanOp v);
+void write_text(json_io::TextWriter& w, const SlideProps& v);
+void write_text(json_io::TextWriter& w, const NodeKind& v);
+void write_text(json_io::TextWriter& w, const Node& v);
+nlohmann::json to_tree(const FrameProps& v);
+nlohmann::json to_tree(const ArcData& v);
+nlohmann::json to_tree(BooleanOp v);
+nlohmann::json to_tree(const SlideProps& v);
+nlohmann::json to_tree(const NodeKind& v);
+nlohmann::json to_tree(const Node& v);
+
+}  // namespace quadrel_doc::node

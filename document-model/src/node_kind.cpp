@@ -1,0 +1,340 @@
+// JSON of the node kinds and of the small records only some kinds hold.
+#include "quadrel_doc/node.hpp"
+
+#include <iterator>
+#include <type_traits>
+#include <utility>
+
+#include "quadrel_doc/json_io.hpp"
+
+namespace quadrel_doc::node {
+
+using json_io::Value;
+
+namespace {
+
+constexpr std::string_view kBooleanOpNames[] = {"Union", "Subtract", "Intersect", "Exclude"};
+
+// In the order of NodeKind::Tag.
+constexpr std::string_view kKindNames[] = {
+    "Page",     "Frame",  "Group",     "Section",       "Rectangle", "Ellipse",   "Line",
+    "Polygon",  "Star",   "Vector",    "Text",          "BooleanOp", "Component", "ComponentSet",
+    "Instance", "Sticky", "Connector", "ShapeWithText", "Stamp",     "Unknown",
+};
+static_assert(std::size(kKindNames) == std::variant_size_v<NodeKind::Data>);
+
+constexpr json_io::Field<FrameProps> kFramePropsFields[] = {
+    json_io::field<&FrameProps::clips_content>("clips_content", json_io::Optional),
+    json_io::field<&FrameProps::auto_layout>("auto_layout", json_io::Optional),
+    json_io::field<&FrameProps::grids>("grids", json_io::Optional),
+};
+constexpr json_io::Field<ArcData> kArcDataFields[] = {
+    json_io::field<&ArcData::start>("start"),
+    json_io::field<&ArcData::end>("end"),
+    json_io::field<&ArcData::inner_radius>("inner_radius"),
+};
+constexpr json_io::Field<SlideProps> kSlidePropsFields[] = {
+    json_io::field<&SlideProps::notes>("notes", json_io::Optional),
+};
+
+constexpr json_io::Field<kinds::Page> kPageFields[] = {
+    json_io::field<&kinds::Page::background>("background"),
+};
+constexpr json_io::Field<kinds::Polygon> kPolygonFields[] = {
+    json_io::field<&kinds::Polygon::count>("count"),
+};
+constexpr json_io::Field<kinds::Star> kStarFields[] = {
+    json_io::field<&kinds::Star::count>("count"),
+    json_io::field<&kinds::Star::inner_ratio>("inner_ratio"),
+};
+constexpr json_io::Field<kinds::Vector> kVectorFields[] = {
+    json_io::field<&kinds::Vector::paths>("paths"),
+    json_io::field<&kinds::Vector::network>("network", json_io::Optional),
+};
+constexpr json_io::Field<kinds::Instance> kInstanceFields[] = {
+    json_io::field<&kinds::Instance::frame>("frame"),
+    json_io::field<&kinds::Instance::component>("component", json_io::Optional),
+    json_io::field<&kinds::Instance::component_key>("component_key", json_io::Optional),
+};
+constexpr json_io::Field<kinds::Stamp> kStampFields[] = {
+    json_io::field<&kinds::Stamp::kind>("kind"),
+};
+constexpr json_io::Field<kinds::Unknown> kUnknownFields[] = {
+    json_io::field<&kinds::Unknown::type_name>("type_name"),
+};
+
+// Which members each writer puts out for a FrameProps, in declaration order.
+template <class F>
+void for_each_written(const FrameProps& v, F&& member) {
+  if (v.clips_content) member("clips_content", v.clips_content);
+  if (v.auto_layout) member("auto_layout", *v.auto_layout);
+  if (!v.grids.empty()) member("grids", v.grids);
+}
+
+// The kind's data as named members, for the variants with fields; both writers share it.
+template <class F>
+void for_each_field(const kinds::Page& k, F&& member) {
+  member("background", k.background);
+}
+template <class F>
+void for_each_field(const kinds::Polygon& k, F&& member) {
+  member("count", k.count);
+}
+template <class F>
+void for_each_field(const kinds::Star& k, F&& member) {
+  member("count", k.count);
+  member("inner_ratio", k.inner_ratio);
+}
+template <class F>
+void for_each_field(const kinds::Vector& k, F&& member) {
+  member("paths", k.paths);
+  member("network", k.network);
+}
+template <class F>
+void for_each_field(const kinds::Instance& k, F&& member) {
+  member("frame", k.frame);
+  member("component", k.component);
+  member("component_key", k.component_key);
+}
+template <class F>
+void for_each_field(const kinds::Stamp& k, F&& member) {
+  member("kind", k.kind);
+}
+template <class F>
+void for_each_field(const kinds::Unknown& k, F&& member) {
+  member("type_name", k.type_name);
+}
+
+template <class K>
+concept HasFields = requires(const K& k) {
+  for_each_field(k, [](std::string_view, const auto&) {});
+};
+
+// The one value a wrapped variant holds.
+const FrameProps& wrapped(const kinds::Frame& k) {
+  return k.props;
+}
+const ArcData& wrapped(const kinds::Ellipse& k) {
+  return k.arc;
+}
+const TextProps& wrapped(const kinds::Text& k) {
+  return k.props;
+}
+BooleanOp wrapped(const kinds::BooleanOp& k) {
+  return k.op;
+}
+const FrameProps& wrapped(const kinds::Component& k) {
+  return k.props;
+}
+const FrameProps& wrapped(const kinds::ComponentSet& k) {
+  return k.props;
+}
+const board::StickyProps& wrapped(const kinds::Sticky& k) {
+  return k.props;
+}
+const board::ConnectorProps& wrapped(const kinds::Connector& k) {
+  return k.props;
+}
+const board::ShapeWithTextProps& wrapped(const kinds::ShapeWithText& k) {
+  return k.props;
+}
+
+template <class K>
+concept Wrapped = requires(const K& k) {
+  wrapped(k);
+};
+
+FrameProps& wrapped(kinds::Frame& k) {
+  return k.props;
+}
+ArcData& wrapped(kinds::Ellipse& k) {
+  return k.arc;
+}
+TextProps& wrapped(kinds::Text& k) {
+  return k.props;
+}
+BooleanOp& wrapped(kinds::BooleanOp& k) {
+  return k.op;
+}
+FrameProps& wrapped(kinds::Component& k) {
+  return k.props;
+}
+FrameProps& wrapped(kinds::ComponentSet& k) {
+  return k.props;
+}
+board::StickyProps& wrapped(kinds::Sticky& k) {
+  return k.props;
+}
+board::ConnectorProps& wrapped(kinds::Connector& k) {
+  return k.props;
+}
+board::ShapeWithTextProps& wrapped(kinds::ShapeWithText& k) {
+  return k.props;
+}
+
+template <class K, std::size_t N>
+void read_fields(const json_io::Variant& var, const json_io::Field<K> (&fields)[N], K& out) {
+  json_io::read_struct(json_io::expect_struct(var), "NodeKind", fields, out);
+}
+
+// Reads the data of the variant `var` names into the alternative K.
+template <class K>
+K read_kind(const json_io::Variant& var) {
+  K k{};
+  if constexpr (std::is_same_v<K, kinds::Page>)
+    read_fields(var, kPageFields, k);
+  else if constexpr (std::is_same_v<K, kinds::Polygon>)
+    read_fields(var, kPolygonFields, k);
+  else if constexpr (std::is_same_v<K, kinds::Star>)
+    read_fields(var, kStarFields, k);
+  else if constexpr (std::is_same_v<K, kinds::Vector>)
+    read_fields(var, kVectorFields, k);
+  else if constexpr (std::is_same_v<K, kinds::Instance>)
+    read_fields(var, kInstanceFields, k);
+  else if constexpr (std::is_same_v<K, kinds::Stamp>)
+    read_fields(var, kStampFields, k);
+  else if constexpr (std::is_same_v<K, kinds::Unknown>)
+    read_fields(var, kUnknownFields, k);
+  else if constexpr (Wrapped<K>)
+    read_into(json_io::expect_newtype(var), wrapped(k));
+  else
+    json_io::expect_unit(var);
+  return k;
+}
+
+template <std::size_t... I>
+NodeKind::Data read_kind_data(const json_io::Variant& var, std::index_sequence<I...>) {
+  using Reader = NodeKind::Data (*)(const json_io::Variant&);
+  static constexpr Reader kReaders[] = {[](const json_io::Variant& v) -> NodeKind::Data {
+    return read_kind<std::variant_alternative_t<I, NodeKind::Data>>(v);
+  }...};
+  return kReaders[var.index](var);
+}
+
+std::string_view kind_name(const NodeKind& k) {
+  return kKindNames[k.data.index()];
+}
+
+}  // namespace
+
+// ---- readers --------------------------------------------------------------------------------
+
+void read_into(const Value& v, FrameProps& out) {
+  out = FrameProps{};
+  json_io::read_struct(v, "FrameProps", kFramePropsFields, out);
+}
+
+void read_into(const Value& v, ArcData& out) {
+  json_io::read_struct(v, "ArcData", kArcDataFields, out);
+}
+
+void read_into(const Value& v, BooleanOp& out) {
+  out = static_cast<BooleanOp>(json_io::read_unit_enum(v, kBooleanOpNames));
+}
+
+void read_into(const Value& v, SlideProps& out) {
+  out = SlideProps{};
+  json_io::read_struct(v, "SlideProps", kSlidePropsFields, out);
+}
+
+void read_into(const Value& v, NodeKind& out) {
+  const json_io::Variant var = json_io::read_variant(v, kKindNames);
+  out.data = read_kind_data(var, std::make_index_sequence<std::variant_size_v<NodeKind::Data>>{});
+}
+
+// ---- text writer ----------------------------------------------------------------------------
+
+void write_text(json_io::TextWriter& w, const FrameProps& v) {
+  w.begin_object();
+  for_each_written(
+      v, [&](std::string_view key, const auto& value) { json_io::write_member(w, key, value); });
+  w.end_object();
+}
+
+void write_text(json_io::TextWriter& w, const ArcData& v) {
+  w.begin_object();
+  json_io::write_member(w, "start", v.start);
+  json_io::write_member(w, "end", v.end);
+  json_io::write_member(w, "inner_radius", v.inner_radius);
+  w.end_object();
+}
+
+void write_text(json_io::TextWriter& w, BooleanOp v) {
+  w.string(kBooleanOpNames[static_cast<int>(v)]);
+}
+
+void write_text(json_io::TextWriter& w, const SlideProps& v) {
+  w.begin_object();
+  json_io::write_member(w, "notes", v.notes);
+  w.end_object();
+}
+
+void write_text(json_io::TextWriter& w, const NodeKind& v) {
+  const std::string_view name = kind_name(v);
+  std::visit(
+      [&](const auto& k) {
+        using K = std::decay_t<decltype(k)>;
+        if constexpr (HasFields<K>) {
+          json_io::write_variant(w, name, [&] {
+            w.begin_object();
+            for_each_field(k, [&](std::string_view key, const auto& value) {
+              json_io::write_member(w, key, value);
+            });
+            w.end_object();
+          });
+        } else if constexpr (Wrapped<K>) {
+          json_io::write_variant(w, name, [&] { write_text(w, wrapped(k)); });
+        } else {
+          w.string(name);
+        }
+      },
+      v.data);
+}
+
+// ---- value-tree writer ----------------------------------------------------------------------
+
+Value to_tree(const FrameProps& v) {
+  Value o = Value::object();
+  for_each_written(v, [&](std::string_view key, const auto& value) {
+    using json_io::to_tree;
+    o[std::string(key)] = to_tree(value);
+  });
+  return o;
+}
+
+Value to_tree(const ArcData& v) {
+  return Value::object({{"start", json_io::tree_f32(v.start)},
+                        {"end", json_io::tree_f32(v.end)},
+                        {"inner_radius", json_io::tree_f32(v.inner_radius)}});
+}
+
+Value to_tree(BooleanOp v) {
+  return Value(kBooleanOpNames[static_cast<int>(v)]);
+}
+
+Value to_tree(const SlideProps& v) {
+  return Value::object({{"notes", json_io::tree_string(v.notes)}});
+}
+
+Value to_tree(const NodeKind& v) {
+  const std::string_view name = kind_name(v);
+  return std::visit(
+      [&](const auto& k) -> Value {
+        using K = std::decay_t<decltype(k)>;
+        using json_io::to_tree;
+        if constexpr (HasFields<K>) {
+          Value o = Value::object();
+          for_each_field(k, [&](std::string_view key, const auto& value) {
+            o[std::string(key)] = to_tree(value);
+          });
+          return json_io::tree_variant(name, std::move(o));
+        } else if constexpr (Wrapped<K>) {
+          return json_io::tree_variant(name, to_tree(wrapped(k)));
+        } else {
+          return Value(name);
+        }
+      },
+      v.data);
+}
+
+}  // namespace quadrel_doc::node
