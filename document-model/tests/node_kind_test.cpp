@@ -47,6 +47,7 @@ TEST(NodeKindJson, EveryKindIsWrittenAndReadBack) {
       {NodeKind::Group{}, NodeKind::Tag::Group, R"("Group")"},
       {NodeKind::Section{}, NodeKind::Tag::Section, R"("Section")"},
       {NodeKind::Rectangle{}, NodeKind::Tag::Rectangle, R"("Rectangle")"},
+      // A default arc is the whole ellipse, the arc the board conversion treats as none.
       {NodeKind::Ellipse{}, NodeKind::Tag::Ellipse,
        R"({"Ellipse":{"start":0.0,"end":6.2831855,"inner_radius":0.0}})"},
       {NodeKind::Line{}, NodeKind::Tag::Line, R"("Line")"},

@@ -1,6 +1,5 @@
 #include "quadrel_doc/node.hpp"
 
-#include <cmath>
 #include <functional>
 #include <limits>
 
