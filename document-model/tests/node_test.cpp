@@ -384,11 +384,13 @@ TEST(NodeJson, NonFiniteNumbersStillReadBack) {
   Node n = Node::make(NodeId{7}, NodeKind::Rectangle{});
   n.size = {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
   n.opacity = std::numeric_limits<float>::quiet_NaN();
-  Result<Node> back = json_io::read_text<Node>(json_io::to_text(n));
-  ASSERT_TRUE(back) << back.error();
-  EXPECT_TRUE(back->size == n.size);
-  // NaN has no JSON form and is written as 0.0 (json_io's rule).
-  EXPECT_EQ(back->opacity, 0.0f);
+  for (const Result<Node>& back :
+       {json_io::read_text<Node>(json_io::to_text(n)), json_io::read<Node>(to_tree(n))}) {
+    ASSERT_TRUE(back) << back.error();
+    EXPECT_TRUE(back->size == n.size);
+    // NaN has no JSON form and is written as 0.0 (json_io's rule).
+    EXPECT_EQ(back->opacity, 0.0f);
+  }
 }
 
 }  // namespace
