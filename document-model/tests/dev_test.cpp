@@ -3,30 +3,19 @@
 #include <gtest/gtest.h>
 
 #include "quadrel_doc/json_io.hpp"
+#include "round_trip_cases.hpp"
 
 namespace quadrel_doc::dev {
 namespace {
 
-using json_io::Value;
-
-template <class T>
-T read_ok(std::string_view text) {
-  Result<T> r = json_io::read_text<T>(text);
-  EXPECT_TRUE(r.ok()) << r.error();
-  return r ? *r : T{};
-}
-
-template <class T>
-std::string read_error(std::string_view text) {
-  Result<T> r = json_io::read_text<T>(text);
-  return r ? std::string("<ok>") : r.error();
-}
+using testing::Bad;
+using testing::expect_errors;
+using testing::expect_round_trips;
+using testing::read_ok;
+using testing::RoundTrip;
 
 TEST(DevInfoJson, ReadsAndWritesBothForms) {
-  struct Case {
-    const char* in;
-    const char* text;
-  } cases[] = {
+  const RoundTrip cases[] = {
       {R"({"links":[],"annotations":[]})",
        R"({"status":null,"status_updated":null,"links":[],"annotations":[]})"},
       {R"({"snapshot":"s","annotations":[{"properties":["fills","width"],"text":"t"}],
@@ -43,20 +32,11 @@ TEST(DevInfoJson, ReadsAndWritesBothForms) {
       {R"(["Completed",null,[["l","u"]],[]])",
        R"({"status":"Completed","status_updated":null,"links":[{"label":"l","url":"u"}],"annotations":[]})"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.in);
-    const DevInfo info = read_ok<DevInfo>(c.in);
-    EXPECT_EQ(json_io::to_text(info), c.text);
-    EXPECT_EQ(to_tree(info), Value::parse(c.text));
-    EXPECT_EQ(read_ok<DevInfo>(c.text), info);
-  }
+  expect_round_trips<DevInfo>(cases);
 }
 
 TEST(DevInfoJson, RefusesBadInput) {
-  struct Case {
-    const char* in;
-    const char* error;
-  } cases[] = {
+  const Bad cases[] = {
       {R"({"status":"Completed"})", "missing field `links`"},
       {R"({"links":[]})", "missing field `annotations`"},
       {R"({"links":[],"annotations":[],"status":"completed"})",
@@ -79,10 +59,7 @@ TEST(DevInfoJson, RefusesBadInput) {
        "invalid length 8, expected fewer elements in array"},
       {R"([null,null,[]])", "invalid length 3, expected struct DevInfo with 7 elements"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.in);
-    EXPECT_EQ(read_error<DevInfo>(c.in), c.error);
-  }
+  expect_errors<DevInfo>(cases);
 }
 
 TEST(DevInfo, IsEmptyOnlyWithoutAnyValue) {

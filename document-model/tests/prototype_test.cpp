@@ -232,6 +232,11 @@ TEST(ExpressionEquality, IsStructuralAndByValue) {
   std::get<expr::Variable>(std::get<expr::Binary>(copy.value).lhs->value).name = "z";
   EXPECT_NE(copy, ab);
   EXPECT_EQ(std::get<expr::Variable>(std::get<expr::Binary>(ab.value).lhs->value).name, "a");
+  // A moved-from operand still compares and copies, as a default expression.
+  expr::Expression moved = std::move(copy);
+  const expr::Expression after_move = copy;
+  EXPECT_EQ(after_move, copy);
+  EXPECT_NE(moved, copy);
 }
 
 TEST(ExpressionJson, NestingIsBounded) {

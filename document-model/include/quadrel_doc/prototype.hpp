@@ -34,29 +34,37 @@ namespace quadrel_doc::prototype {
 namespace expr {
 
 // An owned value on the heap that copies deeply and compares by the value it holds, so that a
-// record can contain itself. Never empty, except after being moved from.
+// record can contain itself. A moved-from box reads as a default value.
 template <class T>
 class Box {
  public:
   Box() : p_(std::make_unique<T>()) {}
   Box(T value) : p_(std::make_unique<T>(std::move(value))) {}  // NOLINT: implicit by design
-  Box(const Box& o) : p_(std::make_unique<T>(*o.p_)) {}
+  Box(const Box& o) : p_(std::make_unique<T>(*o)) {}
   Box(Box&&) noexcept = default;
   Box& operator=(const Box& o) {
-    if (this != &o) p_ = std::make_unique<T>(*o.p_);
+    if (this != &o) p_ = std::make_unique<T>(*o);
     return *this;
   }
   Box& operator=(Box&&) noexcept = default;
   ~Box() = default;
 
-  T& operator*() { return *p_; }
-  const T& operator*() const { return *p_; }
-  T* operator->() { return p_.get(); }
-  const T* operator->() const { return p_.get(); }
+  T& operator*() {
+    if (!p_) p_ = std::make_unique<T>();
+    return *p_;
+  }
+  const T& operator*() const { return p_ ? *p_ : empty(); }
+  T* operator->() { return &**this; }
+  const T* operator->() const { return &**this; }
 
-  friend bool operator==(const Box& l, const Box& r) { return *l.p_ == *r.p_; }
+  friend bool operator==(const Box& l, const Box& r) { return *l == *r; }
 
  private:
+  static const T& empty() {
+    static const T value{};
+    return value;
+  }
+
   std::unique_ptr<T> p_;
 };
 
