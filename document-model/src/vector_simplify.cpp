@@ -101,7 +101,12 @@ std::size_t VectorNetwork::simplify(float tolerance) {
     const std::vector<Anchor> anchors =
         vector_fit::fit_polyline(polyline, run.closed, tolerance, 40.0f);
     const std::size_t m = anchors.size();
-    if (m < 2) {
+    // The fitter starts a closed outline at its first corner. When that is not the first vertex,
+    // keeping the first vertex in place would pull the corner onto it: a smooth first vertex is
+    // given up for a new one at the corner, while a junction must stay on the loop, so that run
+    // keeps its segments.
+    const bool seam_moved = run.closed && m >= 2 && !(anchors[0].point == vertices[first].pos);
+    if (m < 2 || (seam_moved && !smooth_two_way(first))) {
       copy_run();
       continue;
     }
@@ -112,9 +117,6 @@ std::size_t VectorNetwork::simplify(float tolerance) {
       return new_vertices.size() - 1;
     };
     std::vector<std::size_t> list;
-    // The fitter starts a closed outline at its first corner; when that is not the first vertex,
-    // the outline starts at a new vertex there, so that the corner is not moved onto it.
-    const bool seam_moved = run.closed && !(anchors[0].point == vertices[first].pos);
     list.push_back(seam_moved ? new_vertex(anchors[0].point) : first);
     const std::size_t inner_end = run.closed ? m : m - 1;
     for (std::size_t i = 1; i < inner_end; ++i) list.push_back(new_vertex(anchors[i].point));

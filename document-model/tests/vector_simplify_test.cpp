@@ -142,27 +142,42 @@ TEST(VectorSimplify, RegionRunningAgainstAChainGetsItsSegmentsReversed) {
 
 TEST(VectorSimplify, ClosedLoopWithItsCornerElsewhereKeepsTheCorner) {
   // A teardrop whose tip is not the first vertex. The fitter starts the outline at the tip; the
-  // rebuilt loop must start there too instead of pulling the tip onto the first vertex.
+  // rebuilt loop must not pull the tip onto the first vertex, nor cut a junction there off it.
   std::vector<Vec2> pts;
   for (int deg = 270; deg <= 390; deg += 10) {
     const float a = static_cast<float>(deg) * std::numbers::pi_v<float> / 180;
     pts.push_back({10 * std::cos(a), 10 * std::sin(a)});
   }
-  pts.push_back({0, 30});
+  const Vec2 tip{0, 30};
+  pts.push_back(tip);
   for (int deg = 150; deg < 270; deg += 10) {
     const float a = static_cast<float>(deg) * std::numbers::pi_v<float> / 180;
     pts.push_back({10 * std::cos(a), 10 * std::sin(a)});
   }
-  VectorNetwork n = chain(pts, true, true);
-  n.simplify(0.2f);
-  ASSERT_TRUE(n.is_valid());
-  EXPECT_TRUE(has_vertex_near(n, {0, 30}, 0.01f));
-  ASSERT_EQ(n.regions.size(), 1u);
-  EXPECT_TRUE(n.orient_loop(n.regions[0].loops[0]));
-  for (std::size_t s = 0; s < n.segments.size(); ++s) {
-    const Vec2 mid = n.point_on(s, 0.5f);
-    EXPECT_LT(std::hypot(mid.x, mid.y), 30.5f);
-    EXPECT_GT(mid.y, -10.5f);
+  for (bool junction : {false, true}) {
+    SCOPED_TRACE(junction ? "first vertex is a junction" : "first vertex is smooth");
+    VectorNetwork n = chain(pts, true, true);
+    if (junction) {
+      const std::size_t spur = n.add_vertex(0, -40);
+      n.segments.push_back(Segment{0, spur, {}, {}});
+    }
+    const std::size_t before = n.vertices.size();
+    const std::size_t removed = n.simplify(0.2f);
+    ASSERT_TRUE(n.is_valid());
+    EXPECT_TRUE(has_vertex_near(n, tip, 0.01f));
+    ASSERT_EQ(n.regions.size(), 1u);
+    EXPECT_TRUE(n.orient_loop(n.regions[0].loops[0]));
+    for (std::size_t s = 0; s < n.segments.size(); ++s) {
+      const Vec2 mid = n.point_on(s, 0.5f);
+      EXPECT_LT(std::hypot(mid.x, mid.y), 40.5f);
+    }
+    if (junction) {
+      EXPECT_EQ(removed, 0u);
+      EXPECT_EQ(n.vertices.size(), before);
+      EXPECT_EQ(n.ends_at(0).size(), 3u);
+    } else {
+      EXPECT_GT(removed, 10u);
+    }
   }
 }
 
