@@ -328,12 +328,29 @@ std::vector<Face> VectorNetwork::faces() const {
 
   std::vector<Face> out;
   std::vector<const std::vector<Vec2>*> outer;
+  // Boxes of the outer polygons spare most crossing tests when a network has many pieces.
+  struct Box {
+    float min_x, min_y, max_x, max_y;
+  };
+  std::vector<Box> boxes;
   for (const Cycle& c : built) {
     if (c.area > 0.001f) {
       out.push_back(Face{{c.segments}, c.area});
       outer.push_back(&c.polygon);
+      Box b{c.polygon[0].x, c.polygon[0].y, c.polygon[0].x, c.polygon[0].y};
+      for (Vec2 p : c.polygon) {
+        b = {std::min(b.min_x, p.x), std::min(b.min_y, p.y), std::max(b.max_x, p.x),
+             std::max(b.max_y, p.y)};
+      }
+      boxes.push_back(b);
     }
   }
+  // The crossing test counts an edge only when the point lies within the edge's y range and
+  // left of where it crosses; the margin covers rounding of that crossing.
+  const auto may_contain = [](const Box& b, Vec2 p) {
+    const float margin = std::fabs(b.max_x) * 1e-5f + 1e-5f;
+    return p.y >= b.min_y && p.y <= b.max_y && p.x <= b.max_x + margin;
+  };
   // Outer walks of connected pieces become holes of the smallest face around them.
   std::vector<bool> in_cycle(ns, false);
   for (const Cycle& c : built) {
@@ -341,16 +358,17 @@ std::vector<Face> VectorNetwork::faces() const {
     const Vec2 sample = c.polygon.size() >= 2 ? Vec2{(c.polygon[0].x + c.polygon[1].x) * 0.5f,
                                                      (c.polygon[0].y + c.polygon[1].y) * 0.5f}
                                               : c.polygon[0];
-    std::fill(in_cycle.begin(), in_cycle.end(), false);
     for (std::size_t s : c.segments) in_cycle[s] = true;
     std::optional<std::size_t> best;
     for (std::size_t i = 0; i < out.size(); ++i) {
+      if (!may_contain(boxes[i], sample)) continue;
       const bool shares = std::any_of(out[i].loops.begin(), out[i].loops.end(), [&](const auto& l) {
         return std::any_of(l.begin(), l.end(), [&](std::size_t s) { return in_cycle[s]; });
       });
       if (shares || !polygon_contains(*outer[i], sample)) continue;
       if (!best || out[i].area < out[*best].area) best = i;
     }
+    for (std::size_t s : c.segments) in_cycle[s] = false;
     if (best) out[*best].loops.push_back(c.segments);
   }
   return out;

@@ -27,9 +27,16 @@ PathCmd Z() {
   return PathCmd::close();
 }
 
+Vertex vertex(Vec2 p, float radius = 0) {
+  Vertex v;
+  v.pos = p;
+  v.corner_radius = radius;
+  return v;
+}
+
 VectorNetwork polygon(std::vector<Vec2> points, bool closed, bool filled, float radius = 0) {
   VectorNetwork n;
-  for (Vec2 p : points) n.vertices.push_back(Vertex{p, radius});
+  for (Vec2 p : points) n.vertices.push_back(vertex(p, radius));
   const std::size_t count = closed ? points.size() : points.size() - 1;
   std::vector<std::size_t> loop;
   for (std::size_t i = 0; i < count; ++i) {
@@ -120,9 +127,9 @@ TEST(VectorPaths, OnlyCornersWithinTheAngleRangeAndInsideOpenChainsAreRounded) {
 
 TEST(VectorPaths, UnfilledSegmentsBecomeOneStrokeOfChains) {
   VectorNetwork star;
-  star.vertices.push_back(Vertex{{0, 0}});
+  star.vertices.push_back(vertex({0, 0}));
   for (float x : {10.0f, 20.0f, 30.0f}) {
-    star.vertices.push_back(Vertex{{x, 10}});
+    star.vertices.push_back(vertex({x, 10}));
     star.segments.push_back(Segment{0, star.vertices.size() - 1, {}, {}});
   }
   const SplitPaths split = star.to_paths_split();
@@ -133,7 +140,7 @@ TEST(VectorPaths, UnfilledSegmentsBecomeOneStrokeOfChains) {
             (std::vector<PathCmd>{M(0, 0), L(10, 10), M(0, 0), L(20, 10), M(0, 0), L(30, 10)}));
 
   VectorNetwork flag = polygon({{0, 0}, {10, 0}, {5, 8}}, true, true);
-  flag.vertices.push_back(Vertex{{5, 20}});
+  flag.vertices.push_back(vertex({5, 20}));
   flag.segments.push_back(Segment{2, 3, {}, {}});
   const SplitPaths parts = flag.to_paths_split();
   ASSERT_EQ(parts.fills.size(), 1u);
