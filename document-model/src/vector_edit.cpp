@@ -2,6 +2,7 @@
 // regions are kept on the faces they stand for, or dropped when their face is opened.
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 #include "quadrel_doc/vector.hpp"
 #include "vector_internal.hpp"
@@ -191,6 +192,8 @@ std::optional<std::size_t> VectorNetwork::join_vertices(std::size_t keep, std::s
 std::size_t VectorNetwork::split_segment(std::size_t s, float t) {
   detail::check_valid(*this);
   detail::check_segment(*this, s);
+  // Clamping lets a NaN through, and a vertex at NaN would make the network invalid.
+  if (std::isnan(t)) throw std::invalid_argument("split parameter is NaN");
   t = std::clamp(t, 0.001f, 0.999f);
   const Segment old = segments[s];
   const bool straight = is_straight(old);

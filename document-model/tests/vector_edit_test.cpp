@@ -360,6 +360,7 @@ TEST(VectorEdit, BadIndexesAndInvalidNetworksAreRefusedWithoutChange) {
       {"segment out of range", square(true), [](VectorNetwork& n) { n.delete_segment(4); }},
       {"vertex out of range", square(true), [](VectorNetwork& n) { n.delete_vertex(4); }},
       {"split past the end", square(true), [](VectorNetwork& n) { n.split_segment(7, 0.5f); }},
+      {"split at NaN", square(true), [](VectorNetwork& n) { n.split_segment(0, std::nanf("")); }},
       {"mirror of a missing vertex", square(true),
        [](VectorNetwork& n) { n.set_mirror(4, HandleMirror::Angle); }},
       {"removal set past the end", square(true),
