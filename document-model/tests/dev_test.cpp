@@ -65,36 +65,44 @@ TEST(DevInfoJson, RefusesBadInput) {
 TEST(DevInfo, IsEmptyOnlyWithoutAnyValue) {
   // A present value counts even when it is an empty text or zero.
   struct Case {
-    const char* name;
-    DevInfo info;
+    const char* extra;
     bool empty;
   } cases[] = {
-      {"default", DevInfo{}, true},
-      {"status", DevInfo{.status = DevStatus::Completed}, false},
-      {"status time", DevInfo{.status_updated = ""}, false},
-      {"link", DevInfo{.links = {DevLink{}}}, false},
-      {"annotation", DevInfo{.annotations = {Annotation{}}}, false},
-      {"empty fingerprint", DevInfo{.fingerprint = ""}, false},
-      {"snapshot version 0", DevInfo{.snapshot_version = 0}, false},
-      {"empty snapshot", DevInfo{.snapshot = ""}, false},
+      {"", true},
+      {R"(,"status":null,"status_updated":null,"snapshot":null)", true},
+      {R"(,"status":"Completed")", false},
+      {R"(,"status_updated":"")", false},
+      {R"(,"links":[{"label":"","url":""}])", false},
+      {R"(,"annotations":[{"text":"","properties":[]}])", false},
+      {R"(,"fingerprint":"")", false},
+      {R"(,"snapshot_version":0)", false},
+      {R"(,"snapshot":"")", false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(c.info.is_empty(), c.empty);
+    SCOPED_TRACE(c.extra);
+    const std::string json = std::string(R"({"links":[],"annotations":[])") + c.extra + "}";
+    EXPECT_EQ(read_ok<DevInfo>(json).is_empty(), c.empty);
   }
-  EXPECT_TRUE(read_ok<DevInfo>(R"({"links":[],"annotations":[],"status":null})").is_empty());
+  EXPECT_TRUE(DevInfo{}.is_empty());
 }
 
 TEST(DevInfo, EqualityComparesEveryFieldInOrder) {
-  const DevLink a{"a", "u1"};
-  const DevLink b{"b", "u2"};
-  const DevInfo ab{.links = {a, b}};
-  const DevInfo ba{.links = {b, a}};
+  DevInfo ab;
+  ab.links = {DevLink{"a", "u1"}, DevLink{"b", "u2"}};
+  DevInfo ba;
+  ba.links = {DevLink{"b", "u2"}, DevLink{"a", "u1"}};
   EXPECT_EQ(ab, DevInfo(ab));
   EXPECT_NE(ab, ba);
-  const DevInfo with_category{.annotations = {Annotation{.text = "t", .category = "c"}}};
-  EXPECT_NE(with_category, DevInfo{.annotations = {Annotation{.text = "t"}}});
-  EXPECT_NE(DevInfo{.snapshot_version = 0}, DevInfo{});
+
+  DevInfo with_category;
+  with_category.annotations = {Annotation{"t", {}, "c"}};
+  DevInfo without_category;
+  without_category.annotations = {Annotation{"t", {}, std::nullopt}};
+  EXPECT_NE(with_category, without_category);
+
+  DevInfo version_zero;
+  version_zero.snapshot_version = 0;
+  EXPECT_NE(version_zero, DevInfo{});
 }
 
 }  // namespace

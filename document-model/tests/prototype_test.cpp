@@ -480,20 +480,21 @@ TEST(PrototypePropsJson, RefusesBadInput) {
 
 TEST(PrototypeProps, EmptyOnlyAtTheDefault) {
   struct Case {
-    const char* name;
-    PrototypeProps props;
+    const char* json;
     bool empty;
   } cases[] = {
-      {"default", PrototypeProps{}, true},
-      {"reaction", PrototypeProps{.reactions = {Reaction{}}}, false},
-      {"overflow", PrototypeProps{.overflow = Overflow::Horizontal}, false},
-      {"fixed child", PrototypeProps{.fixed_children = {NodeId{0}}}, false},
-      {"video", PrototypeProps{.videos = {VideoFill{}}}, false},
+      {R"({"reactions":[],"overflow":"None","fixed_children":[],"videos":[]})", true},
+      {R"({"reactions":[["OnClick",[],null]],"overflow":"None","fixed_children":[]})", false},
+      {R"({"reactions":[],"overflow":"Horizontal","fixed_children":[]})", false},
+      {R"({"reactions":[],"overflow":"None","fixed_children":[0]})", false},
+      {R"({"reactions":[],"overflow":"None","fixed_children":[],"videos":[[0,"",false,false,false]]})",
+       false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(c.props.is_empty(), c.empty);
+    SCOPED_TRACE(c.json);
+    EXPECT_EQ(read_ok<PrototypeProps>(c.json).is_empty(), c.empty);
   }
+  EXPECT_TRUE(PrototypeProps{}.is_empty());
   EXPECT_EQ(json_io::to_text(PrototypeProps{}),
             R"({"reactions":[],"overflow":"None","fixed_children":[],"videos":[]})");
 }
@@ -501,8 +502,10 @@ TEST(PrototypeProps, EmptyOnlyAtTheDefault) {
 TEST(PrototypeProps, EqualityKeepsReactionOrder) {
   const Reaction click{OnClick{}, {Action{Back{}}}, std::nullopt};
   const Reaction drag{OnDrag{}, {}, Transition{Dissolve{}, EaseIn{}, 10}};
-  const PrototypeProps a{.reactions = {click, drag}};
-  const PrototypeProps b{.reactions = {drag, click}};
+  PrototypeProps a;
+  a.reactions = {click, drag};
+  PrototypeProps b;
+  b.reactions = {drag, click};
   EXPECT_EQ(a, PrototypeProps(a));
   EXPECT_NE(a, b);
 }
