@@ -121,7 +121,8 @@ struct VectorNetwork {
   // Every segment end at v in segment order; a self-loop gives its A entry before its B entry.
   std::vector<SegmentEnd> ends_at(std::size_t v) const;
   std::size_t add_vertex(float x, float y);
-  // A straight segment from `from` to `to`; nothing when they are equal or already joined.
+  // A straight segment from `from` to `to`; nothing when they are equal, already joined, or
+  // either vertex does not exist.
   std::optional<std::size_t> connect(std::size_t from, std::size_t to);
   bool is_valid() const;
   // Drops vertices no segment uses; regions are untouched.
@@ -137,6 +138,7 @@ struct VectorNetwork {
   void delete_vertices(const std::set<std::size_t>& set);
   std::optional<std::size_t> split_vertex(std::size_t v);
   std::optional<std::size_t> join_vertices(std::size_t keep, std::size_t other);
+  // t is clamped to [0.001, 0.999]; a NaN t is refused like a bad index.
   std::size_t split_segment(std::size_t s, float t);
   void set_mirror(std::size_t v, HandleMirror mode);
   void enforce_mirror(std::size_t s, bool end);
@@ -180,11 +182,13 @@ void split_walk(const std::vector<std::size_t>& walk, std::vector<std::vector<st
 
 // ---- path command utilities ----
 
+// Minimum corner and extent.
 struct Rect {
   float x = 0, y = 0, w = 0, h = 0;
   friend bool operator==(const Rect&, const Rect&) = default;
 };
 
+// Cubics each starting where the previous one ended.
 struct SubpathCurves {
   std::vector<Cubic> curves;
   bool closed = false;
@@ -196,9 +200,12 @@ struct Polyline {
 };
 
 std::vector<SubpathCurves> path_curves(const std::vector<PathCmd>& cmds);
+// One polyline per subpath; a closed one does not repeat its first point at the end.
 std::vector<Polyline> flatten_path(const std::vector<SubpathCurves>& subpaths, float tolerance);
+// Curves are sampled, not solved; the zero rectangle when there is no point.
 Rect paths_bounds(const std::vector<Path>& paths);
 Path anchors_to_path(const std::vector<Anchor>& anchors, bool closed, FillRule rule);
+// Each polygon fitted as a closed outline; all of them in one path.
 Path fit_polygons(const std::vector<std::vector<Vec2>>& polygons, FillRule rule, float tolerance);
 
 // ---- JSON (conventions in json_io.hpp) ----
