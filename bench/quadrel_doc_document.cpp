@@ -17,6 +17,7 @@ using quadrel_doc::node::NodeKind;
 
 constexpr std::uint64_t kEdited = 1000;
 constexpr std::uint64_t kPerFrame = 100;
+constexpr std::size_t kParents = 10;
 
 // One page holding frames of 100 rectangles each, `size` nodes in all.
 Document board(std::uint64_t size) {
@@ -40,8 +41,9 @@ void JournalledEdits(benchmark::State& state) {
   const auto size = static_cast<std::uint64_t>(state.range(0));
   Document d = board(size);
   std::vector<NodeId> frames;
+  // The same ten frames receive the edits in every size, so that only the document size differs.
   for (const auto& [id, n] : d.nodes) {
-    if (n.kind.is<NodeKind::Frame>()) frames.push_back(id);
+    if (n.kind.is<NodeKind::Frame>() && frames.size() < kParents) frames.push_back(id);
   }
   const std::uint64_t first_new = d.next_id + 1;
   std::vector<NodeId> changed, removed;

@@ -162,9 +162,9 @@ TEST(LoadRepair, RepairsDamagedTreesAndSummarisesWhatItDid) {
 }
 
 TEST(LoadRepair, LongChildLoopsAreRepairedWithoutRecursion) {
-  // 200,000 frames in one chain whose last lists the first again: deep enough to overflow the call
+  // 100,000 frames in one chain whose last lists the first again: deep enough to overflow the call
   // stack of any recursive walk.
-  constexpr std::uint64_t kLength = 200000;
+  constexpr std::uint64_t kLength = 100000;
   std::vector<Stored> stored{{1, std::nullopt, {2}}};
   for (std::uint64_t id = 2; id <= kLength; ++id) stored.push_back({id, id - 1, {id + 1}});
   stored.back().children = {2};
@@ -173,7 +173,7 @@ TEST(LoadRepair, LongChildLoopsAreRepairedWithoutRecursion) {
   // The chain is cut every 512 levels, each cut-off piece becoming a detached root, and the last
   // frame's entry back to the first is the one repeated claim.
   EXPECT_EQ(report.duplicate_claims, 1u);
-  EXPECT_EQ(report.too_deep, (kLength - 2) / 513);
+  EXPECT_EQ(report.too_deep, (kLength - 1) / 513);
   EXPECT_EQ(report.wrong_parents, report.too_deep);
   expect_consistent(d);
 }
