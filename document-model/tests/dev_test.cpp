@@ -19,9 +19,9 @@ TEST(DevInfoJson, ReadsAndWritesBothForms) {
       {R"({"links":[],"annotations":[]})",
        R"({"status":null,"status_updated":null,"links":[],"annotations":[]})"},
       {R"({"snapshot":"s","annotations":[{"properties":["fills","width"],"text":"t"}],
-           "links":[{"url":"https://x","label":"Spec"}],"status":"ReadyForDev",
+           "links":[{"url":"https://x","label":"Docs"}],"status":"ReadyForDev",
            "status_updated":"2024-01-02","fingerprint":"","snapshot_version":0,"extra":1})",
-       R"({"status":"ReadyForDev","status_updated":"2024-01-02","links":[{"label":"Spec","url":"https://x"}],)"
+       R"({"status":"ReadyForDev","status_updated":"2024-01-02","links":[{"label":"Docs","url":"https://x"}],)"
        R"("annotations":[{"text":"t","properties":["fills","width"],"category":null}],)"
        R"("fingerprint":"","snapshot_version":0,"snapshot":"s"})"},
       {R"({"status":{"Changed":null},"status_updated":null,"links":[],"annotations":[
