@@ -223,6 +223,35 @@ TEST(VectorPaths, TriangleRoundTripLeavesTheClosingSideToClose) {
   EXPECT_EQ(n.to_paths(), (std::vector<Path>{{cmds, FillRule::NonZero}}));
 }
 
+TEST(VectorPaths, RoundedCornersSurviveARoundTripThroughPathCommands) {
+  struct Case {
+    const char* name;
+    VectorNetwork net;
+  } cases[] = {
+      {"filled square", polygon({{0, 0}, {100, 0}, {100, 100}, {0, 100}}, true, true, 10)},
+      {"fully rounded square", polygon({{0, 0}, {100, 0}, {100, 100}, {0, 100}}, true, true, 100)},
+      {"open zigzag", polygon({{0, 0}, {40, 30}, {80, 0}, {120, 30}}, false, false, 8)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<Path> drawn = c.net.to_paths();
+    const VectorNetwork rebuilt = VectorNetwork::from_paths(drawn);
+    ASSERT_TRUE(rebuilt.is_valid());
+    // The corners are explicit arcs now; drawing them again gives the same commands.
+    const std::vector<Path> again = rebuilt.to_paths();
+    ASSERT_EQ(again.size(), drawn.size());
+    for (std::size_t p = 0; p < drawn.size(); ++p) {
+      ASSERT_EQ(kinds(again[p].cmds), kinds(drawn[p].cmds));
+      EXPECT_EQ(again[p].fill_rule, drawn[p].fill_rule);
+      for (std::size_t i = 0; i < drawn[p].cmds.size(); ++i) {
+        for (int k = 0; k < drawn[p].cmds[i].point_count(); ++k) {
+          EXPECT_LT(dist(again[p].cmds[i].p[k], drawn[p].cmds[i].p[k]), 1e-4f) << i;
+        }
+      }
+    }
+  }
+}
+
 TEST(VectorPaths, CurvesKeepTheirHandlesAndSmoothPointsGetTheirMirror) {
   const VectorNetwork quad = VectorNetwork::from_paths({{{M(0, 0), Q({3, 6}, {6, 0})}}});
   ASSERT_EQ(quad.segments.size(), 1u);
