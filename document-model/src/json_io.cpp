@@ -419,7 +419,7 @@ Result<Value> parse(std::string_view text) {
     Value v = Value::parse(text, limit);
     if (too_deep) return Error{"recursion limit exceeded"};
     return v;
-  } catch (const nlohmann::json::parse_error& e) {
+  } catch (const nlohmann::json::exception& e) {  // syntax errors and numbers out of range
     // Drop the library's "[json.exception.parse_error.101] " prefix.
     std::string_view msg = e.what();
     if (auto p = msg.find("] "); p != std::string_view::npos) msg.remove_prefix(p + 2);

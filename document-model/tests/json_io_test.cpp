@@ -121,8 +121,8 @@ TEST(JsonIoText, NonFiniteNumbersWriteAsReadableNumbers) {
   EXPECT_EQ(*read<float>(P(tree_f32(-inf).dump())), -inf);
   EXPECT_EQ(*read<float>(tree_f32(std::nanf(""))), 0.0f);
   const double dinf = std::numeric_limits<double>::infinity();
-  EXPECT_TRUE(read<double>(P(to_text(dinf))).ok());
-  EXPECT_TRUE(read<double>(P(tree_f64(dinf).dump())).ok());
+  EXPECT_EQ(*read<double>(P(to_text(dinf))), std::numeric_limits<double>::max());
+  EXPECT_EQ(*read<double>(P(tree_f64(-dinf).dump())), -std::numeric_limits<double>::max());
 }
 
 TEST(JsonIoTree, F32IsWidenedToDouble) {
@@ -300,6 +300,8 @@ TEST(JsonIoParse, ReportsSyntaxErrorsAndKeepsTheLastRepeatedKey) {
   EXPECT_FALSE(parse("{").ok());
   EXPECT_FALSE(parse("{").error().empty());
   EXPECT_EQ((*parse(R"({"a":1,"a":2})"))["a"], 2);
+  // A number beyond the f64 range is an error, not a crash.
+  EXPECT_FALSE(parse("[1e309]").ok());
 }
 
 TEST(JsonIoParse, RefusesNestingOf128LevelsOrMore) {

@@ -14,7 +14,8 @@
 // Non-finite numbers: JSON has none, and readers take only numbers. So that whatever the writers
 // produce reads back, both writers write an infinity as ±1e39, which lies beyond the f32 range
 // and so rounds back to the same infinity on reading, and a NaN as 0.0 (the one value that
-// cannot be kept). The same holds for f64 with ±1.7976931348623157e308 for the infinities.
+// cannot be kept). An f64 infinity has no such number (the parser refuses numbers beyond the f64
+// range), so it is written as the largest finite f64 of its sign, and a NaN as 0.0.
 // Text that is not valid UTF-8 is written with U+FFFD in place of each bad sequence.
 #pragma once
 
