@@ -4,6 +4,7 @@
 #include <charconv>
 #include <limits>
 #include <ostream>
+#include <tuple>
 
 #include "quadrel_doc/image_bytes.hpp"
 #include "quadrel_doc/json_io.hpp"
@@ -159,6 +160,15 @@ NodeId Document::add_page(std::string page_name) {
   pages.push_back(id);
   structural_reset();
   return id;
+}
+
+bool operator==(const Document& l, const Document& r) {
+  const auto persisted = [](const Document& d) {
+    return std::tie(d.name, d.kind, d.nodes, d.pages, d.styles, d.style_meta, d.flows, d.variables,
+                    d.variable_collections, d.guides, d.prototype_device, d.comments, d.library,
+                    d.library_page, d.images, d.next_id);
+  };
+  return persisted(l) == persisted(r);
 }
 
 // ---- node store ---------------------------------------------------------------------------------

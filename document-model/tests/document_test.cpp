@@ -159,7 +159,7 @@ TEST(DocumentJson, WrittenDocumentReadsBackToTheSameText) {
   Result<Document> back = read_document_text(text);
   ASSERT_TRUE(back) << back.error();
   EXPECT_EQ(json_io::to_text(*back), text);
-  EXPECT_EQ(back->nodes, d.nodes);
+  EXPECT_TRUE(*back == d);
 
   // The value tree carries the same members.
   Result<Document> from_tree = json_io::read<Document>(to_tree(d));

@@ -231,6 +231,10 @@ class Document {
   std::optional<variables::VariableValue> resolve_variable(NodeId node,
                                                            const std::string& variable) const;
 
+  // Equal when every persisted field is; the journal, the change log and the gap cursor are
+  // the in-memory state of an open board and do not count.
+  friend bool operator==(const Document& l, const Document& r);
+
  private:
   void record_removal(NodeId id);
   void touch_pages();
