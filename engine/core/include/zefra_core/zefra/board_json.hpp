@@ -1,0 +1,91 @@
+// The conventions of the board JSON (element records, board files, operation answers), built once
+// for every conversion of the board library: numbers rounded half away from zero, non-finite
+// numbers as null, lenient readers that never fail (each key has a default) and colour text.
+//
+// Objects built here and by callers are nlohmann values, whose object type is a map ordered by
+// key, so answers keep their keys in ascending byte order without further work.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "quadrel_doc/paint.hpp"
+
+namespace zefra_core::zefra {
+
+using Json = nlohmann::json;
+
+// ---- numbers written ------------------------------------------------------------------------
+
+// v rounded half away from zero to `places` decimals, in double precision (multiply, round,
+// divide). Non-finite values pass through unchanged.
+double round_to(double v, int places);
+
+// A JSON number rounded to `places` decimals, or null when the result is not finite.
+Json rounded(double v, int places);
+// A single-precision field, widened and rounded to 4 places (the default for board numbers).
+Json num4(float v);
+// Angles and crop rectangles: 6 places.
+Json num6(float v);
+// A double-precision value written as it is, or null when not finite.
+Json finite_or_null(double v);
+
+// ---- lenient readers ------------------------------------------------------------------------
+// All take any JSON value as `obj`; a value that is not an object reads as if the key were
+// missing. None of them throws.
+
+// The key's value when `obj` is an object holding it, else nullptr.
+const Json* member(const Json& obj, std::string_view key);
+
+// Any JSON number (unsigned, signed or floating), else `def`.
+double number_or(const Json& obj, std::string_view key, double def);
+// The same, narrowed to single precision.
+float f32_or(const Json& obj, std::string_view key, float def);
+// The number when present, else none.
+std::optional<double> number(const Json& obj, std::string_view key);
+
+// True only when the key holds JSON true.
+bool flag(const Json& obj, std::string_view key);
+// The boolean the key holds, else `def`.
+bool bool_or(const Json& obj, std::string_view key, bool def);
+
+// Counts, seeds and indices: only JSON unsigned integers (a non-negative integer) count.
+std::optional<std::uint64_t> count(const Json& obj, std::string_view key);
+// The same test on a value itself.
+std::optional<std::uint64_t> count_of(const Json& v);
+// Any JSON number as a double, else none.
+std::optional<double> number_of(const Json& v);
+
+// The key's text, else none.
+std::optional<std::string> text(const Json& obj, std::string_view key);
+// The key's text, else `def`.
+std::string text_or(const Json& obj, std::string_view key, std::string_view def);
+
+// The strings of an id array in order, skipping items that are not strings; empty when the key
+// is not an array.
+std::vector<std::string> id_list(const Json& obj, std::string_view key);
+
+// ---- colour text ----------------------------------------------------------------------------
+
+// "#RRGGBBAA" in upper-case hexadecimal: each component clamped to 0 ... 1 (NaN as 0), scaled by
+// 255 and rounded half away from zero.
+std::string color_hex(const quadrel_doc::paint::Color& c);
+
+// Strips every leading "#" and reads the rest as a colour name or hexadecimal form; none when it
+// does not parse.
+std::optional<quadrel_doc::paint::Color> parse_color(std::string_view text);
+
+// Opaque black: what most colour keys read when their text does not parse.
+inline constexpr quadrel_doc::paint::Color kOpaqueBlack{0, 0, 0, 1};
+
+// The colour of a key: `def` (a colour text) when the key is missing or not a text, and
+// `unreadable` when its text (or `def`) does not parse.
+quadrel_doc::paint::Color color_or(const Json& obj, std::string_view key, std::string_view def,
+                                   quadrel_doc::paint::Color unreadable = kOpaqueBlack);
+
+}  // namespace zefra_core::zefra
