@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "quadrel_doc/node.hpp"
+#include "zefra_core/zefra/board_json.hpp"
 
 namespace zefra_core::migrate {
 namespace {
@@ -26,6 +27,10 @@ using quadrel_doc::node::LayoutAlign;
 using quadrel_doc::node::LayoutChild;
 using quadrel_doc::node::LayoutDirection;
 using quadrel_doc::node::Sizing;
+using zefra::finite_or_null;
+using zefra::member;
+using zefra::number;
+using zefra::text;
 
 constexpr std::string_view kGroupKeys[] = {"autoLayoutGroupId", "autoLayoutDetached", "layoutOrder",
                                            "layoutColumn"};
@@ -37,25 +42,10 @@ json strip_group_keys(const json& element) {
   return copy;
 }
 
-const std::string* text_at(const json& v, const char* key) {
-  if (!v.is_object()) return nullptr;
-  auto it = v.find(key);
-  if (it == v.end() || !it->is_string()) return nullptr;
-  return &it->get_ref<const std::string&>();
-}
-
-std::optional<double> number_at(const json& v, const char* key) {
-  if (!v.is_object()) return std::nullopt;
-  auto it = v.find(key);
-  if (it == v.end() || !it->is_number()) return std::nullopt;
-  return it->get<double>();
-}
-
 // A non-negative whole number, whatever JSON number type carries it.
 std::optional<double> whole_at(const json& v, const char* key) {
-  if (!v.is_object()) return std::nullopt;
-  auto it = v.find(key);
-  if (it == v.end()) return std::nullopt;
+  const json* it = member(v, key);
+  if (!it) return std::nullopt;
   if (it->is_number_unsigned()) return it->get<double>();
   if (it->is_number_integer()) {
     if (it->get<std::int64_t>() < 0) return std::nullopt;
@@ -68,7 +58,7 @@ std::optional<double> whole_at(const json& v, const char* key) {
   return std::nullopt;
 }
 
-LayoutAlign align_of(const std::string* word) {
+LayoutAlign align_of(const std::optional<std::string>& word) {
   if (word && *word == "center") return LayoutAlign::Center;
   if (word && *word == "end") return LayoutAlign::End;
   return LayoutAlign::Start;
@@ -93,8 +83,8 @@ struct GroupRecord {
 
 GroupRecord read_group(const json& g) {
   GroupRecord r;
-  if (const std::string* d = text_at(g, "direction")) r.direction = *d;
-  if (auto c = number_at(g, "columns"); c && !std::isnan(*c)) {
+  r.direction = zefra::text_or(g, "direction", "");
+  if (auto c = number(g, "columns"); c && !std::isnan(*c)) {
     // Clamped before the cast: the stored count is unbounded and sizes the row lists.
     r.columns = static_cast<std::uint32_t>(std::trunc(std::clamp(*c, 1.0, kMaxColumns)));
   }
@@ -103,7 +93,7 @@ GroupRecord read_group(const json& g) {
     if (p != g.end() && p->is_object()) {
       const char* sides[] = {"top", "right", "bottom", "left"};
       for (int i = 0; i < 4; ++i) {
-        r.padding[i] = static_cast<float>(number_at(*p, sides[i]).value_or(0));
+        r.padding[i] = static_cast<float>(number(*p, sides[i]).value_or(0));
       }
     }
     auto o = g.find("origin");
@@ -114,18 +104,14 @@ GroupRecord read_group(const json& g) {
     if (auto it = g.find("strokeWidth"); it != g.end() && it->is_number()) r.stroke_width = *it;
     if (auto it = g.find("radius"); it != g.end() && it->is_number()) r.radius = *it;
   }
-  if (auto v = number_at(g, "gap")) r.gap = static_cast<float>(*v);
-  if (auto v = number_at(g, "laneGap")) r.lane_gap = static_cast<float>(*v);
-  r.align_x = align_of(text_at(g, "alignX"));
-  r.align_y = align_of(text_at(g, "alignY"));
-  if (const std::string* s = text_at(g, "name")) r.name = *s;
-  if (const std::string* s = text_at(g, "fill")) r.fill = *s;
-  if (const std::string* s = text_at(g, "stroke")) r.stroke = *s;
+  if (auto v = number(g, "gap")) r.gap = static_cast<float>(*v);
+  if (auto v = number(g, "laneGap")) r.lane_gap = static_cast<float>(*v);
+  r.align_x = align_of(text(g, "alignX"));
+  r.align_y = align_of(text(g, "alignY"));
+  r.name = zefra::text_or(g, "name", r.name);
+  r.fill = zefra::text_or(g, "fill", r.fill);
+  r.stroke = zefra::text_or(g, "stroke", r.stroke);
   return r;
-}
-
-json finite_or_null(double d) {
-  return std::isfinite(d) ? json(d) : json(nullptr);
 }
 
 AutoLayout auto_layout(LayoutDirection direction, float item, float counter,
@@ -162,7 +148,7 @@ class IdPool {
  public:
   explicit IdPool(const json& elements) {
     for (const json& e : elements) {
-      if (const std::string* id = text_at(e, "id")) taken_.insert(*id);
+      if (auto id = text(e, "id")) taken_.insert(std::move(*id));
     }
   }
   std::string fresh(const std::string& base) {
@@ -186,9 +172,9 @@ Collected collect(const json& elements) {
   for (std::size_t i = 0; i < elements.size(); ++i) {
     const json& e = elements[i];
     if (!e.is_object()) continue;
-    if (const std::string* t = text_at(e, "layoutFrameOf")) {
+    if (auto t = text(e, "layoutFrameOf")) {
       c.frame_of[*t] = i;
-    } else if (const std::string* g = text_at(e, "autoLayoutGroupId")) {
+    } else if (auto g = text(e, "autoLayoutGroupId")) {
       c.members[*g].push_back(i);
     }
   }
@@ -206,20 +192,20 @@ json convert_group(const std::string& group_id, const json& group, const json& e
                    const std::vector<std::size_t>& members, const json* frame, IdPool& ids) {
   const GroupRecord rec = read_group(group);
   const bool is_new = frame == nullptr;
-  const std::string* frame_text_id = frame ? text_at(*frame, "id") : nullptr;
+  const auto frame_text_id = frame ? text(*frame, "id") : std::nullopt;
   const std::string frame_id = frame_text_id ? *frame_text_id : ids.fresh("lg-" + group_id);
 
   double x = rec.origin_x;
   double y = rec.origin_y;
   if (frame) {
-    if (auto fx = number_at(*frame, "x")) x = *fx;
-    if (auto fy = number_at(*frame, "y")) y = *fy;
+    if (auto fx = number(*frame, "x")) x = *fx;
+    if (auto fy = number(*frame, "y")) y = *fy;
   }
 
   std::vector<std::size_t> sorted = members;
   std::stable_sort(sorted.begin(), sorted.end(), [&](std::size_t l, std::size_t r) {
-    return number_at(elements[l], "layoutOrder").value_or(0) <
-           number_at(elements[r], "layoutOrder").value_or(0);
+    return number(elements[l], "layoutOrder").value_or(0) <
+           number(elements[r], "layoutOrder").value_or(0);
   });
 
   json record = json::object();
@@ -240,7 +226,7 @@ json convert_group(const std::string& group_id, const json& group, const json& e
   record["strokeColor"] = rec.stroke;
   record["strokeWidth"] = rec.stroke_width;
   record["cornerRadius"] = rec.radius;
-  if (const std::string* f = text_at(elements[members.front()], "frameId")) {
+  if (auto f = text(elements[members.front()], "frameId")) {
     record["frameId"] = *f;
   } else {
     record.erase("frameId");
@@ -350,8 +336,8 @@ json migrate_layout_groups(const json& board) {
   json rebuilt = json::array();
   std::unordered_set<std::string> placed;
   for (const json& el : elements) {
-    const std::string* key = text_at(el, "layoutFrameOf");
-    if (!key) key = text_at(el, "autoLayoutGroupId");
+    auto key = text(el, "layoutFrameOf");
+    if (!key) key = text(el, "autoLayoutGroupId");
     if (key && replacement.count(*key)) {
       if (placed.insert(*key).second) {
         for (json& item : replacement[*key]) rebuilt.push_back(std::move(item));
@@ -359,7 +345,7 @@ json migrate_layout_groups(const json& board) {
       continue;
     }
     json kept = strip_group_keys(el);
-    const std::string* frame_of = text_at(el, "layoutFrameOf");
+    const auto frame_of = text(el, "layoutFrameOf");
     if (!replacement.count(frame_of ? *frame_of : std::string())) kept.erase("layoutFrameOf");
     rebuilt.push_back(std::move(kept));
   }
