@@ -187,26 +187,7 @@ static Value to_tree(const std::map<OverrideField, std::string>& map) {
   return o;
 }
 
-namespace {
-
-// Both writers visit a record's members through one function, so their keys, order and
-// omissions agree.
-struct TextSink {
-  json_io::TextWriter& w;
-  template <class T>
-  void member(std::string_view key, const T& value) {
-    json_io::write_member(w, key, value);
-  }
-};
-struct TreeSink {
-  Value& o;
-  template <class T>
-  void member(std::string_view key, const T& value) {
-    using json_io::to_tree;
-    o[std::string(key)] = to_tree(value);
-  }
-};
-
+// Each record's members, in the order both writers give them.
 template <class Sink>
 void members(Sink& s, const ComponentPropDef& v) {
   s.member("name", v.name);
@@ -252,24 +233,6 @@ void members(Sink& s, const ComponentLink& v) {
   }
   if (v.layout_cleared) s.member("layout_cleared", true);
 }
-
-template <class T>
-void write_object(json_io::TextWriter& w, const T& v) {
-  w.begin_object();
-  TextSink s{w};
-  members(s, v);
-  w.end_object();
-}
-
-template <class T>
-Value tree_object(const T& v) {
-  Value o = Value::object();
-  TreeSink s{o};
-  members(s, v);
-  return o;
-}
-
-}  // namespace
 
 void read_into(const Value& v, OverrideField& out) {
   out = static_cast<OverrideField>(json_io::read_unit_enum(v, kOverrideNames));
@@ -397,7 +360,7 @@ void write_text(json_io::TextWriter& w, const PropValue& v) {
 }
 
 void write_text(json_io::TextWriter& w, const ComponentPropDef& v) {
-  write_object(w, v);
+  json_io::write_record(w, v);
 }
 
 void write_text(json_io::TextWriter& w, const JsonValue& v) {
@@ -406,10 +369,10 @@ void write_text(json_io::TextWriter& w, const JsonValue& v) {
 }
 
 void write_text(json_io::TextWriter& w, const SlotPropConfig& v) {
-  write_object(w, v);
+  json_io::write_record(w, v);
 }
 void write_text(json_io::TextWriter& w, const ComponentLink& v) {
-  write_object(w, v);
+  json_io::write_record(w, v);
 }
 
 Value to_tree(OverrideField v) {
@@ -438,16 +401,16 @@ Value to_tree(const PropValue& v) {
 }
 
 Value to_tree(const ComponentPropDef& v) {
-  return tree_object(v);
+  return json_io::record_tree(v);
 }
 Value to_tree(const JsonValue& v) {
   return v.get();
 }
 Value to_tree(const SlotPropConfig& v) {
-  return tree_object(v);
+  return json_io::record_tree(v);
 }
 Value to_tree(const ComponentLink& v) {
-  return tree_object(v);
+  return json_io::record_tree(v);
 }
 
 }  // namespace quadrel_doc::node

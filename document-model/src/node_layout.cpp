@@ -176,41 +176,9 @@ constexpr json_io::Field<Constraints> kConstraintsFields[] = {
     json_io::field<&Constraints::vertical>("vertical"),
 };
 
-// Reads a record whose array form needs its first `array_min` fields, although the object form
-// may lack some of them.
-template <class T, std::size_t N>
-void read_record(const Value& v, std::string_view name, const json_io::Field<T> (&fields)[N],
-                 std::size_t array_min, T& out) {
-  if (!v.is_array()) {
-    json_io::read_struct(v, name, fields, out);
-    return;
-  }
-  json_io::Field<T> positional[N];
-  for (std::size_t i = 0; i < N; ++i) {
-    positional[i] = fields[i];
-    positional[i].presence = i < array_min ? json_io::Required : json_io::Optional;
-  }
-  json_io::read_struct(v, name, positional, out);
-}
+}  // namespace
 
-// Both writers visit a record's members through one function, so their keys, order and
-// omissions agree.
-struct TextSink {
-  json_io::TextWriter& w;
-  template <class T>
-  void member(std::string_view key, const T& value) {
-    json_io::write_member(w, key, value);
-  }
-};
-struct TreeSink {
-  Value& o;
-  template <class T>
-  void member(std::string_view key, const T& value) {
-    using json_io::to_tree;
-    o[std::string(key)] = to_tree(value);
-  }
-};
-
+// Each record's members, in the order both writers give them.
 template <class Sink>
 void members(Sink& s, const AutoLayout& v) {
   s.member("direction", v.direction);
@@ -274,21 +242,7 @@ void members(Sink& s, const Constraints& v) {
   s.member("vertical", v.vertical);
 }
 
-template <class T>
-void write_object(json_io::TextWriter& w, const T& v) {
-  w.begin_object();
-  TextSink s{w};
-  members(s, v);
-  w.end_object();
-}
-
-template <class T>
-Value tree_object(const T& v) {
-  Value o = Value::object();
-  TreeSink s{o};
-  members(s, v);
-  return o;
-}
+namespace {
 
 // The tracks the writers keep: trailing Flex 1.0 tracks are cut, but never below 8.
 std::size_t written_track_count(const GridTracks& v) {
@@ -346,7 +300,7 @@ void read_into(const Value& v, GridAutoTracks& out) {
 
 void read_into(const Value& v, AutoLayout& out) {
   out = AutoLayout{};
-  read_record(v, "AutoLayout", kAutoLayoutFields, kAutoLayoutArrayMin, out);
+  json_io::read_struct(v, "AutoLayout", kAutoLayoutFields, kAutoLayoutArrayMin, out);
 }
 
 void read_into(const Value& v, AlignSelf& out) {
@@ -366,7 +320,7 @@ void read_into(const Value& v, StretchedAxes& out) {
 
 void read_into(const Value& v, LayoutChild& out) {
   out = LayoutChild{};
-  read_record(v, "LayoutChild", kLayoutChildFields, kLayoutChildArrayMin, out);
+  json_io::read_struct(v, "LayoutChild", kLayoutChildFields, kLayoutChildArrayMin, out);
 }
 
 void read_into(const Value& v, Constraints& out) {
@@ -412,7 +366,7 @@ void write_text(json_io::TextWriter& w, const GridAutoTracks& v) {
 }
 
 void write_text(json_io::TextWriter& w, const AutoLayout& v) {
-  write_object(w, v);
+  json_io::write_record(w, v);
 }
 void write_text(json_io::TextWriter& w, AlignSelf v) {
   w.string(name_of(v, kAlignSelfNames));
@@ -424,13 +378,13 @@ void write_text(json_io::TextWriter& w, Constraint v) {
   w.string(name_of(v, kConstraintNames));
 }
 void write_text(json_io::TextWriter& w, const StretchedAxes& v) {
-  write_object(w, v);
+  json_io::write_record(w, v);
 }
 void write_text(json_io::TextWriter& w, const LayoutChild& v) {
-  write_object(w, v);
+  json_io::write_record(w, v);
 }
 void write_text(json_io::TextWriter& w, const Constraints& v) {
-  write_object(w, v);
+  json_io::write_record(w, v);
 }
 
 Value to_tree(LayoutDirection v) {
@@ -466,7 +420,7 @@ Value to_tree(const GridAutoTracks& v) {
 }
 
 Value to_tree(const AutoLayout& v) {
-  return tree_object(v);
+  return json_io::record_tree(v);
 }
 Value to_tree(AlignSelf v) {
   return Value(name_of(v, kAlignSelfNames));
@@ -478,13 +432,13 @@ Value to_tree(Constraint v) {
   return Value(name_of(v, kConstraintNames));
 }
 Value to_tree(const StretchedAxes& v) {
-  return tree_object(v);
+  return json_io::record_tree(v);
 }
 Value to_tree(const LayoutChild& v) {
-  return tree_object(v);
+  return json_io::record_tree(v);
 }
 Value to_tree(const Constraints& v) {
-  return tree_object(v);
+  return json_io::record_tree(v);
 }
 
 }  // namespace quadrel_doc::node

@@ -249,41 +249,6 @@ std::string_view name_of(E e, const std::string_view (&names)[N]) {
   return names[static_cast<std::size_t>(e)];
 }
 
-// Member sinks: one function lists a record's members with their omission rules, and both
-// writers run it, so the text and the tree can never disagree.
-struct TextMembers {
-  json_io::TextWriter& w;
-  template <class T>
-  void operator()(std::string_view key, const T& value) {
-    json_io::write_member(w, key, value);
-  }
-};
-
-struct TreeMembers {
-  Value& o;
-  template <class T>
-  void operator()(std::string_view key, const T& value) {
-    using json_io::to_tree;
-    o[std::string(key)] = to_tree(value);
-  }
-};
-
-template <class T>
-void write_record(json_io::TextWriter& w, const T& v) {
-  w.begin_object();
-  TextMembers out{w};
-  members(out, v);
-  w.end_object();
-}
-
-template <class T>
-Value tree_record(const T& v) {
-  Value o = Value::object();
-  TreeMembers out{o};
-  members(out, v);
-  return o;
-}
-
 constexpr std::string_view kBlendNames[] = {
     "Normal",    "PassThrough", "Darken",      "Multiply", "ColorBurn",  "LinearBurn", "Lighten",
     "Screen",    "ColorDodge",  "LinearDodge", "Overlay",  "SoftLight",  "HardLight",  "Difference",
@@ -366,53 +331,53 @@ constexpr json_io::Field<G> kGradientFields[] = {
     json_io::field<&G::stops>("stops"),
 };
 
-template <class Out>
-void members(Out& out, const Color& v) {
-  out("r", v.r);
-  out("g", v.g);
-  out("b", v.b);
-  out("a", v.a);
+}  // namespace
+
+template <class Sink>
+void members(Sink& s, const Color& v) {
+  s.member("r", v.r);
+  s.member("g", v.g);
+  s.member("b", v.b);
+  s.member("a", v.a);
 }
-template <class Out>
-void members(Out& out, const GradientStop& v) {
-  out("pos", v.pos);
-  out("color", v.color);
+template <class Sink>
+void members(Sink& s, const GradientStop& v) {
+  s.member("pos", v.pos);
+  s.member("color", v.color);
 }
-template <class Out>
-void members(Out& out, const ImageFilters& v) {
-  out("exposure", v.exposure);
-  out("contrast", v.contrast);
-  out("saturation", v.saturation);
-  out("temperature", v.temperature);
-  out("tint", v.tint);
-  out("highlights", v.highlights);
-  out("shadows", v.shadows);
+template <class Sink>
+void members(Sink& s, const ImageFilters& v) {
+  s.member("exposure", v.exposure);
+  s.member("contrast", v.contrast);
+  s.member("saturation", v.saturation);
+  s.member("temperature", v.temperature);
+  s.member("tint", v.tint);
+  s.member("highlights", v.highlights);
+  s.member("shadows", v.shadows);
 }
-template <class Out, class G>
+template <class Sink, class G>
 requires requires(G g) {
   g.handles;
 }
-void members(Out& out, const G& v) {
-  out("handles", v.handles);
-  out("stops", v.stops);
+void members(Sink& s, const G& v) {
+  s.member("handles", v.handles);
+  s.member("stops", v.stops);
 }
-template <class Out>
-void members(Out& out, const Image& v) {
-  out("image_ref", v.image_ref);
-  out("scale_mode", v.scale_mode);
-  out("rotation", v.rotation);
-  out("filters", v.filters);
-  out("crop", v.crop);
+template <class Sink>
+void members(Sink& s, const Image& v) {
+  s.member("image_ref", v.image_ref);
+  s.member("scale_mode", v.scale_mode);
+  s.member("rotation", v.rotation);
+  s.member("filters", v.filters);
+  s.member("crop", v.crop);
 }
-template <class Out>
-void members(Out& out, const Paint& v) {
-  out("kind", v.kind);
-  out("opacity", v.opacity);
-  out("visible", v.visible);
-  out("blend", v.blend);
+template <class Sink>
+void members(Sink& s, const Paint& v) {
+  s.member("kind", v.kind);
+  s.member("opacity", v.opacity);
+  s.member("visible", v.visible);
+  s.member("blend", v.blend);
 }
-
-}  // namespace
 
 void read_into(const Value& v, Color& out) {
   json_io::read_struct(v, "Color", kColorFields, out);
@@ -470,19 +435,19 @@ void read_into(const Value& v, Paint& out) {
 }
 
 void write_text(json_io::TextWriter& w, const Color& v) {
-  write_record(w, v);
+  json_io::write_record(w, v);
 }
 void write_text(json_io::TextWriter& w, BlendMode v) {
   w.string(name_of(v, kBlendNames));
 }
 void write_text(json_io::TextWriter& w, const GradientStop& v) {
-  write_record(w, v);
+  json_io::write_record(w, v);
 }
 void write_text(json_io::TextWriter& w, ImageScaleMode v) {
   w.string(name_of(v, kScaleModeNames));
 }
 void write_text(json_io::TextWriter& w, const ImageFilters& v) {
-  write_record(w, v);
+  json_io::write_record(w, v);
 }
 
 void write_text(json_io::TextWriter& w, const PaintKind& v) {
@@ -492,7 +457,7 @@ void write_text(json_io::TextWriter& w, const PaintKind& v) {
           if constexpr (std::is_same_v<std::decay_t<decltype(k)>, Solid>) {
             write_text(w, k.color);
           } else {
-            write_record(w, k);
+            json_io::write_record(w, k);
           }
         },
         v);
@@ -500,23 +465,23 @@ void write_text(json_io::TextWriter& w, const PaintKind& v) {
 }
 
 void write_text(json_io::TextWriter& w, const Paint& v) {
-  write_record(w, v);
+  json_io::write_record(w, v);
 }
 
 Value to_tree(const Color& v) {
-  return tree_record(v);
+  return json_io::record_tree(v);
 }
 Value to_tree(BlendMode v) {
   return Value(name_of(v, kBlendNames));
 }
 Value to_tree(const GradientStop& v) {
-  return tree_record(v);
+  return json_io::record_tree(v);
 }
 Value to_tree(ImageScaleMode v) {
   return Value(name_of(v, kScaleModeNames));
 }
 Value to_tree(const ImageFilters& v) {
-  return tree_record(v);
+  return json_io::record_tree(v);
 }
 
 Value to_tree(const PaintKind& v) {
@@ -525,7 +490,7 @@ Value to_tree(const PaintKind& v) {
         if constexpr (std::is_same_v<std::decay_t<decltype(k)>, Solid>) {
           return to_tree(k.color);
         } else {
-          return tree_record(k);
+          return json_io::record_tree(k);
         }
       },
       v);
@@ -533,7 +498,7 @@ Value to_tree(const PaintKind& v) {
 }
 
 Value to_tree(const Paint& v) {
-  return tree_record(v);
+  return json_io::record_tree(v);
 }
 
 // ---- strokes --------------------------------------------------------------------------------
@@ -551,19 +516,19 @@ constexpr json_io::Field<Stroke> kStrokeFields[] = {
     json_io::field<&Stroke::dashes>("dashes"),
 };
 
-template <class Out>
-void members(Out& out, const Stroke& v) {
-  out("paints", v.paints);
-  out("weight", v.weight);
-  out("side_weights", v.side_weights);
-  out("align", v.align);
-  out("cap", v.cap);
-  out("join", v.join);
-  out("miter_limit", v.miter_limit);
-  out("dashes", v.dashes);
-}
-
 }  // namespace
+
+template <class Sink>
+void members(Sink& s, const Stroke& v) {
+  s.member("paints", v.paints);
+  s.member("weight", v.weight);
+  s.member("side_weights", v.side_weights);
+  s.member("align", v.align);
+  s.member("cap", v.cap);
+  s.member("join", v.join);
+  s.member("miter_limit", v.miter_limit);
+  s.member("dashes", v.dashes);
+}
 
 void read_into(const Value& v, StrokeAlign& out) {
   read_enum(v, kStrokeAlignNames, out);
@@ -588,7 +553,7 @@ void write_text(json_io::TextWriter& w, StrokeJoin v) {
   w.string(name_of(v, kStrokeJoinNames));
 }
 void write_text(json_io::TextWriter& w, const Stroke& v) {
-  write_record(w, v);
+  json_io::write_record(w, v);
 }
 
 Value to_tree(StrokeAlign v) {
@@ -601,7 +566,7 @@ Value to_tree(StrokeJoin v) {
   return Value(name_of(v, kStrokeJoinNames));
 }
 Value to_tree(const Stroke& v) {
-  return tree_record(v);
+  return json_io::record_tree(v);
 }
 
 // ---- effects --------------------------------------------------------------------------------
@@ -661,68 +626,68 @@ constexpr json_io::Field<GlassEffect> kGlassFields[] = {
     json_io::field<&GlassEffect::visible>("visible"),
 };
 
-template <class Out>
-void members(Out& out, const DropShadow& v) {
-  out("color", v.color);
-  out("offset", v.offset);
-  out("radius", v.radius);
-  out("spread", v.spread);
-  out("visible", v.visible);
-  out("show_behind", v.show_behind);
-}
-template <class Out>
-void members(Out& out, const InnerShadow& v) {
-  out("color", v.color);
-  out("offset", v.offset);
-  out("radius", v.radius);
-  out("spread", v.spread);
-  out("visible", v.visible);
-}
-template <class Out, class B>
-requires std::is_same_v<B, LayerBlur> || std::is_same_v<B, BackgroundBlur>
-void members(Out& out, const B& v) {
-  out("radius", v.radius);
-  out("visible", v.visible);
-}
-template <class Out>
-void members(Out& out, const Mono& v) {
-  out("color", v.color);
-}
-template <class Out>
-void members(Out& out, const Duo& v) {
-  out("color", v.color);
-  out("secondary", v.secondary);
-}
-template <class Out>
-void members(Out& out, const NoiseEffect& v) {
-  out("mode", v.mode);
-  out("size", v.size);
-  out("density", v.density);
-  out("opacity", v.opacity);
-  out("blend", v.blend);
-  out("seed", v.seed);
-  out("visible", v.visible);
-}
-template <class Out>
-void members(Out& out, const TextureEffect& v) {
-  out("size", v.size);
-  out("radius", v.radius);
-  out("clip_to_shape", v.clip_to_shape);
-  out("seed", v.seed);
-  out("visible", v.visible);
-}
-template <class Out>
-void members(Out& out, const GlassEffect& v) {
-  out("light_angle", v.light_angle);
-  out("light_intensity", v.light_intensity);
-  out("refraction", v.refraction);
-  out("depth", v.depth);
-  out("dispersion", v.dispersion);
-  out("frost", v.frost);
-  out("visible", v.visible);
-}
-
 }  // namespace
+
+template <class Sink>
+void members(Sink& s, const DropShadow& v) {
+  s.member("color", v.color);
+  s.member("offset", v.offset);
+  s.member("radius", v.radius);
+  s.member("spread", v.spread);
+  s.member("visible", v.visible);
+  s.member("show_behind", v.show_behind);
+}
+template <class Sink>
+void members(Sink& s, const InnerShadow& v) {
+  s.member("color", v.color);
+  s.member("offset", v.offset);
+  s.member("radius", v.radius);
+  s.member("spread", v.spread);
+  s.member("visible", v.visible);
+}
+template <class Sink, class B>
+requires std::is_same_v<B, LayerBlur> || std::is_same_v<B, BackgroundBlur>
+void members(Sink& s, const B& v) {
+  s.member("radius", v.radius);
+  s.member("visible", v.visible);
+}
+template <class Sink>
+void members(Sink& s, const Mono& v) {
+  s.member("color", v.color);
+}
+template <class Sink>
+void members(Sink& s, const Duo& v) {
+  s.member("color", v.color);
+  s.member("secondary", v.secondary);
+}
+template <class Sink>
+void members(Sink& s, const NoiseEffect& v) {
+  s.member("mode", v.mode);
+  s.member("size", v.size);
+  s.member("density", v.density);
+  s.member("opacity", v.opacity);
+  s.member("blend", v.blend);
+  s.member("seed", v.seed);
+  s.member("visible", v.visible);
+}
+template <class Sink>
+void members(Sink& s, const TextureEffect& v) {
+  s.member("size", v.size);
+  s.member("radius", v.radius);
+  s.member("clip_to_shape", v.clip_to_shape);
+  s.member("seed", v.seed);
+  s.member("visible", v.visible);
+}
+template <class Sink>
+void members(Sink& s, const GlassEffect& v) {
+  s.member("light_angle", v.light_angle);
+  s.member("light_intensity", v.light_intensity);
+  s.member("refraction", v.refraction);
+  s.member("depth", v.depth);
+  s.member("dispersion", v.dispersion);
+  s.member("frost", v.frost);
+  s.member("visible", v.visible);
+}
 
 void read_into(const Value& v, NoiseMode& out) {
   const json_io::Variant var = json_io::read_variant(v, kNoiseModeNames);
@@ -807,23 +772,23 @@ void write_text(json_io::TextWriter& w, const NoiseMode& v) {
   json_io::write_variant(w, kNoiseModeNames[v.index()], [&] {
     std::visit(
         [&](const auto& m) {
-          if constexpr (!std::is_same_v<std::decay_t<decltype(m)>, Multi>) write_record(w, m);
+          if constexpr (!std::is_same_v<std::decay_t<decltype(m)>, Multi>) json_io::write_record(w, m);
         },
         v);
   });
 }
 void write_text(json_io::TextWriter& w, const NoiseEffect& v) {
-  write_record(w, v);
+  json_io::write_record(w, v);
 }
 void write_text(json_io::TextWriter& w, const TextureEffect& v) {
-  write_record(w, v);
+  json_io::write_record(w, v);
 }
 void write_text(json_io::TextWriter& w, const GlassEffect& v) {
-  write_record(w, v);
+  json_io::write_record(w, v);
 }
 void write_text(json_io::TextWriter& w, const Effect& v) {
   json_io::write_variant(w, kEffectNames[v.index()],
-                         [&] { std::visit([&](const auto& e) { write_record(w, e); }, v); });
+                         [&] { std::visit([&](const auto& e) { json_io::write_record(w, e); }, v); });
 }
 
 Value to_tree(const NoiseMode& v) {
@@ -833,24 +798,24 @@ Value to_tree(const NoiseMode& v) {
         if constexpr (std::is_same_v<std::decay_t<decltype(m)>, Multi>) {
           return Value();
         } else {
-          return tree_record(m);
+          return json_io::record_tree(m);
         }
       },
       v);
   return json_io::tree_variant(kNoiseModeNames[v.index()], std::move(data));
 }
 Value to_tree(const NoiseEffect& v) {
-  return tree_record(v);
+  return json_io::record_tree(v);
 }
 Value to_tree(const TextureEffect& v) {
-  return tree_record(v);
+  return json_io::record_tree(v);
 }
 Value to_tree(const GlassEffect& v) {
-  return tree_record(v);
+  return json_io::record_tree(v);
 }
 Value to_tree(const Effect& v) {
   return json_io::tree_variant(kEffectNames[v.index()],
-                               std::visit([](const auto& e) { return tree_record(e); }, v));
+                               std::visit([](const auto& e) { return json_io::record_tree(e); }, v));
 }
 
 // ---- text styles and runs -------------------------------------------------------------------
@@ -930,31 +895,31 @@ constexpr json_io::Field<TextRun> kTextRunFields[] = {
     json_io::field<&TextRun::style>("style"),
 };
 
-template <class Out>
-void members(Out& out, const TextStyle& v) {
-  out("font_family", v.font_family);
-  out("font_weight", v.font_weight);
-  out("italic", v.italic);
-  out("font_size", v.font_size);
-  out("line_height", v.line_height);
-  out("letter_spacing", v.letter_spacing);
-  out("paragraph_spacing", v.paragraph_spacing);
-  out("align_h", v.align_h);
-  out("align_v", v.align_v);
-  out("case", v.case_);
-  out("decoration", v.decoration);
-  out("fills", v.fills);
-  if (!v.features.empty()) out("features", Pairs<std::uint32_t>{v.features});
-  if (!v.variation_axes.empty()) out("variation_axes", Pairs<float>{v.variation_axes});
-}
-template <class Out>
-void members(Out& out, const TextRun& v) {
-  out("start", v.start);
-  out("end", v.end);
-  out("style", v.style);
-}
-
 }  // namespace
+
+template <class Sink>
+void members(Sink& s, const TextStyle& v) {
+  s.member("font_family", v.font_family);
+  s.member("font_weight", v.font_weight);
+  s.member("italic", v.italic);
+  s.member("font_size", v.font_size);
+  s.member("line_height", v.line_height);
+  s.member("letter_spacing", v.letter_spacing);
+  s.member("paragraph_spacing", v.paragraph_spacing);
+  s.member("align_h", v.align_h);
+  s.member("align_v", v.align_v);
+  s.member("case", v.case_);
+  s.member("decoration", v.decoration);
+  s.member("fills", v.fills);
+  if (!v.features.empty()) s.member("features", Pairs<std::uint32_t>{v.features});
+  if (!v.variation_axes.empty()) s.member("variation_axes", Pairs<float>{v.variation_axes});
+}
+template <class Sink>
+void members(Sink& s, const TextRun& v) {
+  s.member("start", v.start);
+  s.member("end", v.end);
+  s.member("style", v.style);
+}
 
 void read_into(const Value& v, TextCase& out) {
   read_enum(v, kTextCaseNames, out);
@@ -1016,10 +981,10 @@ void write_text(json_io::TextWriter& w, const LineHeight& v) {
   json_io::write_variant(w, name, [&] { w.f32(v.value); });
 }
 void write_text(json_io::TextWriter& w, const TextStyle& v) {
-  write_record(w, v);
+  json_io::write_record(w, v);
 }
 void write_text(json_io::TextWriter& w, const TextRun& v) {
-  write_record(w, v);
+  json_io::write_record(w, v);
 }
 
 Value to_tree(TextCase v) {
@@ -1043,10 +1008,10 @@ Value to_tree(const LineHeight& v) {
   return json_io::tree_variant(name, json_io::tree_f32(v.value));
 }
 Value to_tree(const TextStyle& v) {
-  return tree_record(v);
+  return json_io::record_tree(v);
 }
 Value to_tree(const TextRun& v) {
-  return tree_record(v);
+  return json_io::record_tree(v);
 }
 
 // ---- layout grids ---------------------------------------------------------------------------
@@ -1069,25 +1034,25 @@ constexpr json_io::Field<B> kBandFields[] = {
     json_io::field<&B::visible>("visible", Optional),
 };
 
-template <class Out>
-void members(Out& out, const Grid& v) {
-  out("size", v.size);
-  out("color", v.color);
-  if (!v.visible) out("visible", v.visible);
-}
-template <class Out, class B>
-requires std::is_same_v<B, Columns> || std::is_same_v<B, Rows>
-void members(Out& out, const B& v) {
-  out("count", v.count);
-  out("gutter", v.gutter);
-  out("offset", v.offset);
-  if (v.section_size != 0.0f) out("section_size", v.section_size);  // -0.0 is left out too
-  if (v.alignment != LayoutGridAlign::Stretch) out("alignment", v.alignment);
-  out("color", v.color);
-  if (!v.visible) out("visible", v.visible);
-}
-
 }  // namespace
+
+template <class Sink>
+void members(Sink& s, const Grid& v) {
+  s.member("size", v.size);
+  s.member("color", v.color);
+  if (!v.visible) s.member("visible", v.visible);
+}
+template <class Sink, class B>
+requires std::is_same_v<B, Columns> || std::is_same_v<B, Rows>
+void members(Sink& s, const B& v) {
+  s.member("count", v.count);
+  s.member("gutter", v.gutter);
+  s.member("offset", v.offset);
+  if (v.section_size != 0.0f) s.member("section_size", v.section_size);  // -0.0 is left out too
+  if (v.alignment != LayoutGridAlign::Stretch) s.member("alignment", v.alignment);
+  s.member("color", v.color);
+  if (!v.visible) s.member("visible", v.visible);
+}
 
 void read_into(const Value& v, LayoutGridAlign& out) {
   read_enum(v, kGridAlignNames, out);
@@ -1119,7 +1084,7 @@ void write_text(json_io::TextWriter& w, LayoutGridAlign v) {
 }
 void write_text(json_io::TextWriter& w, const LayoutGrid& v) {
   json_io::write_variant(w, kLayoutGridNames[v.index()],
-                         [&] { std::visit([&](const auto& g) { write_record(w, g); }, v); });
+                         [&] { std::visit([&](const auto& g) { json_io::write_record(w, g); }, v); });
 }
 
 Value to_tree(LayoutGridAlign v) {
@@ -1127,7 +1092,7 @@ Value to_tree(LayoutGridAlign v) {
 }
 Value to_tree(const LayoutGrid& v) {
   return json_io::tree_variant(kLayoutGridNames[v.index()],
-                               std::visit([](const auto& g) { return tree_record(g); }, v));
+                               std::visit([](const auto& g) { return json_io::record_tree(g); }, v));
 }
 
 }  // namespace quadrel_doc::paint

@@ -26,23 +26,9 @@ constexpr json_io::Field<ListRange> kListRangeFields[] = {
     json_io::field<&ListRange::level>("level"),
 };
 
-// Both writers visit a record's members through one function, so their keys and order agree.
-struct TextSink {
-  json_io::TextWriter& w;
-  template <class T>
-  void member(std::string_view key, const T& value) {
-    json_io::write_member(w, key, value);
-  }
-};
-struct TreeSink {
-  Value& o;
-  template <class T>
-  void member(std::string_view key, const T& value) {
-    using json_io::to_tree;
-    o[std::string(key)] = to_tree(value);
-  }
-};
+}  // namespace
 
+// Each record's members, in the order both writers give them.
 template <class Sink>
 void members(Sink& s, const ParagraphProps& v) {
   s.member("indent", v.indent);
@@ -59,24 +45,6 @@ void members(Sink& s, const ListRange& v) {
   s.member("kind", v.kind);
   s.member("level", v.level);
 }
-
-template <class T>
-void write_object(json_io::TextWriter& w, const T& v) {
-  w.begin_object();
-  TextSink s{w};
-  members(s, v);
-  w.end_object();
-}
-
-template <class T>
-Value tree_object(const T& v) {
-  Value o = Value::object();
-  TreeSink s{o};
-  members(s, v);
-  return o;
-}
-
-}  // namespace
 
 void read_into(const Value& v, ListKind& out) {
   out = static_cast<ListKind>(json_io::read_unit_enum(v, kListKindNames));
@@ -105,10 +73,10 @@ void write_text(json_io::TextWriter& w, LeadingTrim v) {
   w.string(kLeadingTrimNames[static_cast<int>(v)]);
 }
 void write_text(json_io::TextWriter& w, const ParagraphProps& v) {
-  write_object(w, v);
+  json_io::write_record(w, v);
 }
 void write_text(json_io::TextWriter& w, const ListRange& v) {
-  write_object(w, v);
+  json_io::write_record(w, v);
 }
 
 Value to_tree(ListKind v) {
@@ -121,10 +89,10 @@ Value to_tree(LeadingTrim v) {
   return Value(kLeadingTrimNames[static_cast<int>(v)]);
 }
 Value to_tree(const ParagraphProps& v) {
-  return tree_object(v);
+  return json_io::record_tree(v);
 }
 Value to_tree(const ListRange& v) {
-  return tree_object(v);
+  return json_io::record_tree(v);
 }
 
 }  // namespace quadrel_doc::textmodel

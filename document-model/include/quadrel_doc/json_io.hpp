@@ -237,6 +237,24 @@ void read_struct(const Value& v, std::string_view name, const Field<T> (&fields)
   }
 }
 
+// As above, but the array form needs only its first `array_min` fields, although the object form
+// may lack some of them (an optional value is absent when its key is missing, but a position in
+// the array form cannot be skipped).
+template <class T, std::size_t N>
+void read_struct(const Value& v, std::string_view name, const Field<T> (&fields)[N],
+                 std::size_t array_min, T& out) {
+  if (!v.is_array()) {
+    read_struct(v, name, fields, out);
+    return;
+  }
+  Field<T> positional[N];
+  for (std::size_t i = 0; i < N; ++i) {
+    positional[i] = fields[i];
+    positional[i].presence = i < array_min ? Required : Optional;
+  }
+  read_struct(v, name, positional, out);
+}
+
 // ---- enumerations ---------------------------------------------------------------------------
 
 using Names = std::span<const std::string_view>;
@@ -433,6 +451,45 @@ Value to_tree(const std::array<T, N>& list) {
 inline Value tree_variant(std::string_view name, Value data) {
   Value o = Value::object();
   o[std::string(name)] = std::move(data);
+  return o;
+}
+
+// ---- records written from one member list -------------------------------------------------
+
+// A record lists its members once, in `members(sink, record)` beside the record (found by
+// argument-dependent lookup), calling `sink.member(key, value)` for each member it writes. Both
+// writers run that list, so their keys, order and omissions agree.
+struct TextSink {
+  TextWriter& w;
+  template <class T>
+  void member(std::string_view key, const T& value) {
+    write_member(w, key, value);
+  }
+};
+
+struct TreeSink {
+  Value& o;
+  template <class T>
+  void member(std::string_view key, const T& value) {
+    o[std::string(key)] = to_tree(value);
+  }
+};
+
+// {members}
+template <class T>
+void write_record(TextWriter& w, const T& v) {
+  w.begin_object();
+  TextSink s{w};
+  members(s, v);
+  w.end_object();
+}
+
+// The object of the members.
+template <class T>
+Value record_tree(const T& v) {
+  Value o = Value::object();
+  TreeSink s{o};
+  members(s, v);
   return o;
 }
 
