@@ -56,51 +56,51 @@ constexpr json_io::Field<Node> kNodeFields[] = {
     json_io::field<&Node::fig_metadata>("fig_metadata", json_io::Optional),
 };
 
-// Calls `member(key, value)` for each member the writers put out, in declaration order; both
+}  // namespace
+
+// The members both writers put out, in declaration order; both
 // writers share it so their omissions cannot drift apart. Number tests are IEEE comparisons, so
 // -0.0 counts as 0 and a NaN is written.
-template <class F>
-void for_each_written(const Node& n, F&& member) {
-  member("id", n.id);
-  if (n.source_id) member("source_id", *n.source_id);
-  member("name", n.name);
-  member("kind", n.kind);
-  if (n.parent) member("parent", *n.parent);
-  if (!n.children.empty()) member("children", n.children);
-  if (!n.visible) member("visible", n.visible);
-  if (n.locked) member("locked", n.locked);
-  if (n.opacity != 1.0f) member("opacity", n.opacity);
-  if (n.blend != paint::BlendMode::PassThrough) member("blend", n.blend);
-  member("transform", n.transform);
-  member("size", n.size);
-  if (!n.fills.empty()) member("fills", n.fills);
-  if (!is_default_node_stroke(n.stroke)) member("stroke", n.stroke);
-  if (!n.effects.empty()) member("effects", n.effects);
+template <class Sink>
+void members(Sink& s, const Node& n) {
+  s.member("id", n.id);
+  if (n.source_id) s.member("source_id", *n.source_id);
+  s.member("name", n.name);
+  s.member("kind", n.kind);
+  if (n.parent) s.member("parent", *n.parent);
+  if (!n.children.empty()) s.member("children", n.children);
+  if (!n.visible) s.member("visible", n.visible);
+  if (n.locked) s.member("locked", n.locked);
+  if (n.opacity != 1.0f) s.member("opacity", n.opacity);
+  if (n.blend != paint::BlendMode::PassThrough) s.member("blend", n.blend);
+  s.member("transform", n.transform);
+  s.member("size", n.size);
+  if (!n.fills.empty()) s.member("fills", n.fills);
+  if (!is_default_node_stroke(n.stroke)) s.member("stroke", n.stroke);
+  if (!n.effects.empty()) s.member("effects", n.effects);
   if (n.corner_radii[0] != 0.0f || n.corner_radii[1] != 0.0f || n.corner_radii[2] != 0.0f ||
       n.corner_radii[3] != 0.0f) {
-    member("corner_radii", n.corner_radii);
+    s.member("corner_radii", n.corner_radii);
   }
-  if (n.corner_smoothing != 0.0f) member("corner_smoothing", n.corner_smoothing);
-  if (n.constraints != Constraints{}) member("constraints", n.constraints);
-  if (!is_default_layout_child(n.layout_child)) member("layout_child", n.layout_child);
-  if (n.is_mask) member("is_mask", n.is_mask);
-  if (!n.style_refs.empty()) member("style_refs", n.style_refs);
-  if (n.fill_geometry) member("fill_geometry", *n.fill_geometry);
-  if (n.stroke_geometry) member("stroke_geometry", *n.stroke_geometry);
-  if (!n.component.is_empty()) member("component", n.component);
-  if (!n.prototype.is_empty()) member("prototype", n.prototype);
-  if (!n.variables.is_empty()) member("variables", n.variables);
-  if (!n.export_settings.empty()) member("export_settings", n.export_settings);
-  if (!n.dev.is_empty()) member("dev", n.dev);
-  if (n.slide) member("slide", *n.slide);
-  if (n.lock_aspect) member("lock_aspect", n.lock_aspect);
-  if (n.hyperlink) member("hyperlink", *n.hyperlink);
-  if (!n.plugin_data.empty()) member("plugin_data", n.plugin_data);
-  if (n.detached_symbol_id) member("detached_symbol_id", *n.detached_symbol_id);
-  if (!n.fig_metadata.empty()) member("fig_metadata", n.fig_metadata);
+  if (n.corner_smoothing != 0.0f) s.member("corner_smoothing", n.corner_smoothing);
+  if (n.constraints != Constraints{}) s.member("constraints", n.constraints);
+  if (!is_default_layout_child(n.layout_child)) s.member("layout_child", n.layout_child);
+  if (n.is_mask) s.member("is_mask", n.is_mask);
+  if (!n.style_refs.empty()) s.member("style_refs", n.style_refs);
+  if (n.fill_geometry) s.member("fill_geometry", *n.fill_geometry);
+  if (n.stroke_geometry) s.member("stroke_geometry", *n.stroke_geometry);
+  if (!n.component.is_empty()) s.member("component", n.component);
+  if (!n.prototype.is_empty()) s.member("prototype", n.prototype);
+  if (!n.variables.is_empty()) s.member("variables", n.variables);
+  if (!n.export_settings.empty()) s.member("export_settings", n.export_settings);
+  if (!n.dev.is_empty()) s.member("dev", n.dev);
+  if (n.slide) s.member("slide", *n.slide);
+  if (n.lock_aspect) s.member("lock_aspect", n.lock_aspect);
+  if (n.hyperlink) s.member("hyperlink", *n.hyperlink);
+  if (!n.plugin_data.empty()) s.member("plugin_data", n.plugin_data);
+  if (n.detached_symbol_id) s.member("detached_symbol_id", *n.detached_symbol_id);
+  if (!n.fig_metadata.empty()) s.member("fig_metadata", n.fig_metadata);
 }
-
-}  // namespace
 
 Node Node::make(NodeId id, NodeKind kind) {
   Node n;
@@ -125,19 +125,11 @@ void read_into(const Value& v, Node& out) {
 }
 
 void write_text(json_io::TextWriter& w, const Node& v) {
-  w.begin_object();
-  for_each_written(
-      v, [&](std::string_view key, const auto& value) { json_io::write_member(w, key, value); });
-  w.end_object();
+  json_io::write_record(w, v);
 }
 
 Value to_tree(const Node& v) {
-  Value o = Value::object();
-  for_each_written(v, [&](std::string_view key, const auto& value) {
-    using json_io::to_tree;
-    o[std::string(key)] = to_tree(value);
-  });
-  return o;
+  return json_io::record_tree(v);
 }
 
 }  // namespace quadrel_doc::node

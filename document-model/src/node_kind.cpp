@@ -63,14 +63,6 @@ constexpr json_io::Field<kinds::Unknown> kUnknownFields[] = {
     json_io::field<&kinds::Unknown::type_name>("type_name"),
 };
 
-// Which members each writer puts out for a FrameProps, in declaration order.
-template <class F>
-void for_each_written(const FrameProps& v, F&& member) {
-  if (v.clips_content) member("clips_content", v.clips_content);
-  if (v.auto_layout) member("auto_layout", *v.auto_layout);
-  if (!v.grids.empty()) member("grids", v.grids);
-}
-
 // The kind's data as named members, for the variants with fields; both writers share it.
 template <class F>
 void for_each_field(const kinds::Page& k, F&& member) {
@@ -217,6 +209,26 @@ std::string_view kind_name(const NodeKind& k) {
 
 }  // namespace
 
+// The members both writers put out, in declaration order.
+template <class Sink>
+void members(Sink& s, const FrameProps& v) {
+  if (v.clips_content) s.member("clips_content", v.clips_content);
+  if (v.auto_layout) s.member("auto_layout", *v.auto_layout);
+  if (!v.grids.empty()) s.member("grids", v.grids);
+}
+
+template <class Sink>
+void members(Sink& s, const ArcData& v) {
+  s.member("start", v.start);
+  s.member("end", v.end);
+  s.member("inner_radius", v.inner_radius);
+}
+
+template <class Sink>
+void members(Sink& s, const SlideProps& v) {
+  s.member("notes", v.notes);
+}
+
 // ---- readers --------------------------------------------------------------------------------
 
 void read_into(const Value& v, FrameProps& out) {
@@ -245,18 +257,11 @@ void read_into(const Value& v, NodeKind& out) {
 // ---- text writer ----------------------------------------------------------------------------
 
 void write_text(json_io::TextWriter& w, const FrameProps& v) {
-  w.begin_object();
-  for_each_written(
-      v, [&](std::string_view key, const auto& value) { json_io::write_member(w, key, value); });
-  w.end_object();
+  json_io::write_record(w, v);
 }
 
 void write_text(json_io::TextWriter& w, const ArcData& v) {
-  w.begin_object();
-  json_io::write_member(w, "start", v.start);
-  json_io::write_member(w, "end", v.end);
-  json_io::write_member(w, "inner_radius", v.inner_radius);
-  w.end_object();
+  json_io::write_record(w, v);
 }
 
 void write_text(json_io::TextWriter& w, BooleanOp v) {
@@ -264,9 +269,7 @@ void write_text(json_io::TextWriter& w, BooleanOp v) {
 }
 
 void write_text(json_io::TextWriter& w, const SlideProps& v) {
-  w.begin_object();
-  json_io::write_member(w, "notes", v.notes);
-  w.end_object();
+  json_io::write_record(w, v);
 }
 
 void write_text(json_io::TextWriter& w, const NodeKind& v) {
@@ -294,18 +297,11 @@ void write_text(json_io::TextWriter& w, const NodeKind& v) {
 // ---- value-tree writer ----------------------------------------------------------------------
 
 Value to_tree(const FrameProps& v) {
-  Value o = Value::object();
-  for_each_written(v, [&](std::string_view key, const auto& value) {
-    using json_io::to_tree;
-    o[std::string(key)] = to_tree(value);
-  });
-  return o;
+  return json_io::record_tree(v);
 }
 
 Value to_tree(const ArcData& v) {
-  return Value::object({{"start", json_io::tree_f32(v.start)},
-                        {"end", json_io::tree_f32(v.end)},
-                        {"inner_radius", json_io::tree_f32(v.inner_radius)}});
+  return json_io::record_tree(v);
 }
 
 Value to_tree(BooleanOp v) {
@@ -313,7 +309,7 @@ Value to_tree(BooleanOp v) {
 }
 
 Value to_tree(const SlideProps& v) {
-  return Value::object({{"notes", json_io::tree_string(v.notes)}});
+  return json_io::record_tree(v);
 }
 
 Value to_tree(const NodeKind& v) {

@@ -29,24 +29,24 @@ constexpr json_io::Field<TextProps> kTextPropsFields[] = {
     json_io::field<&TextProps::text_wrap>("text_wrap", json_io::Optional),
 };
 
-// Calls `member(key, value)` for each member the writers put out, in declaration order; both
-// writers share it so their omissions cannot drift apart.
-template <class F>
-void for_each_written(const TextProps& v, F&& member) {
-  member("content", v.content);
-  member("style", v.style);
-  if (!v.runs.empty()) member("runs", v.runs);
-  member("auto_resize", v.auto_resize);
-  if (v.max_lines) member("max_lines", *v.max_lines);
-  if (!is_default_paragraph(v.paragraph)) member("paragraph", v.paragraph);
-  if (!v.lists.empty()) member("lists", v.lists);
-  if (v.direction != textmodel::TextDirection::Auto) member("direction", v.direction);
-  if (!v.auto_rename) member("auto_rename", v.auto_rename);
-  if (!v.decoration_skip_ink) member("decoration_skip_ink", v.decoration_skip_ink);
-  if (v.text_wrap != TextWrap::Auto) member("text_wrap", v.text_wrap);
-}
-
 }  // namespace
+
+// The members both writers put out, in declaration order; both
+// writers share it so their omissions cannot drift apart.
+template <class Sink>
+void members(Sink& s, const TextProps& v) {
+  s.member("content", v.content);
+  s.member("style", v.style);
+  if (!v.runs.empty()) s.member("runs", v.runs);
+  s.member("auto_resize", v.auto_resize);
+  if (v.max_lines) s.member("max_lines", *v.max_lines);
+  if (!is_default_paragraph(v.paragraph)) s.member("paragraph", v.paragraph);
+  if (!v.lists.empty()) s.member("lists", v.lists);
+  if (v.direction != textmodel::TextDirection::Auto) s.member("direction", v.direction);
+  if (!v.auto_rename) s.member("auto_rename", v.auto_rename);
+  if (!v.decoration_skip_ink) s.member("decoration_skip_ink", v.decoration_skip_ink);
+  if (v.text_wrap != TextWrap::Auto) s.member("text_wrap", v.text_wrap);
+}
 
 void read_into(const Value& v, TextWrap& out) {
   out = static_cast<TextWrap>(json_io::read_unit_enum(v, kTextWrapNames));
@@ -62,10 +62,7 @@ void write_text(json_io::TextWriter& w, TextWrap v) {
 }
 
 void write_text(json_io::TextWriter& w, const TextProps& v) {
-  w.begin_object();
-  for_each_written(
-      v, [&](std::string_view key, const auto& value) { json_io::write_member(w, key, value); });
-  w.end_object();
+  json_io::write_record(w, v);
 }
 
 Value to_tree(TextWrap v) {
@@ -73,12 +70,7 @@ Value to_tree(TextWrap v) {
 }
 
 Value to_tree(const TextProps& v) {
-  Value o = Value::object();
-  for_each_written(v, [&](std::string_view key, const auto& value) {
-    using json_io::to_tree;
-    o[std::string(key)] = to_tree(value);
-  });
-  return o;
+  return json_io::record_tree(v);
 }
 
 }  // namespace quadrel_doc::node
