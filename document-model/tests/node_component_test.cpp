@@ -3,39 +3,19 @@
 #include <gtest/gtest.h>
 
 #include "quadrel_doc/json_io.hpp"
+#include "round_trip_cases.hpp"
 
 namespace quadrel_doc::node {
 namespace {
 
 using json_io::Value;
-
-template <class T>
-std::string read_error(std::string_view text) {
-  Result<T> r = json_io::read_text<T>(text);
-  return r ? std::string("<ok>") : r.error();
-}
-
-// Reads `in`, expects the text writer to give `written` and the tree writer the same members,
-// and the written text to read back equal.
-template <class T>
-void expect_round_trip(std::string_view in, std::string_view written) {
-  SCOPED_TRACE(std::string(in));
-  Result<T> r = json_io::read_text<T>(in);
-  ASSERT_TRUE(r) << r.error();
-  EXPECT_EQ(json_io::to_text(*r), written);
-  EXPECT_EQ(to_tree(*r), Value::parse(written));
-  Result<T> back = json_io::read_text<T>(written);
-  ASSERT_TRUE(back) << back.error();
-  EXPECT_EQ(*back, *r);
-}
-
-struct Case {
-  const char* in;
-  const char* written;
-};
+using testing::expect_round_trip;
+using testing::expect_round_trips;
+using testing::read_error;
+using testing::RoundTrip;
 
 TEST(ComponentLinkJson, WritesOnlyFieldsAwayFromTheirDefaults) {
-  const Case cases[] = {
+  const RoundTrip cases[] = {
       {"{}", "{}"},
       {"[]", "{}"},
       {R"({"slot_content_id":null,"source":null,"override_level":null,"unknown":[1]})", "{}"},
@@ -64,7 +44,7 @@ TEST(ComponentLinkJson, WritesOnlyFieldsAwayFromTheirDefaults) {
        R"("variant_props":{"size":"L"},"override_level":2147483647,"detached_symbol_id":"d",)"
        R"("grid_align_overrides":[true,false],"layout_cleared":true})"},
   };
-  for (const Case& c : cases) {
+  for (const RoundTrip& c : cases) {
     expect_round_trip<ComponentLink>(c.in, c.written);
     EXPECT_EQ(json_io::read_text<ComponentLink>(c.in)->is_empty(),
               std::string_view(c.written) == "{}");
@@ -107,7 +87,7 @@ TEST(ComponentLinkEmpty, AnyFieldAwayFromItsDefaultMakesTheLinkNonEmpty) {
 }
 
 TEST(PropKindAndValueJson, VariantsWithDataAreOneKeyObjects) {
-  const Case kinds[] = {
+  const RoundTrip kinds[] = {
       {R"("Boolean")", R"("Boolean")"},
       {R"({"Boolean":null})", R"("Boolean")"},
       {R"("Text")", R"("Text")"},
@@ -116,25 +96,25 @@ TEST(PropKindAndValueJson, VariantsWithDataAreOneKeyObjects) {
       {R"({"Variant":{"options":["a","b"]}})", R"({"Variant":{"options":["a","b"]}})"},
       {R"({"InstanceSwap":{"preferred":[1,2]}})", R"({"InstanceSwap":{"preferred":[1,2]}})"},
   };
-  for (const Case& c : kinds) expect_round_trip<PropKind>(c.in, c.written);
-  const Case values[] = {
+  expect_round_trips<PropKind>(kinds);
+  const RoundTrip values[] = {
       {R"({"Bool":true})", R"({"Bool":true})"},     {R"({"Text":""})", R"({"Text":""})"},
       {R"({"Variant":"b"})", R"({"Variant":"b"})"}, {R"({"Instance":12})", R"({"Instance":12})"},
       {R"({"Slot":[3,4]})", R"({"Slot":[3,4]})"},   {R"({"Slot":[]})", R"({"Slot":[]})"},
   };
-  for (const Case& c : values) expect_round_trip<PropValue>(c.in, c.written);
+  expect_round_trips<PropValue>(values);
   EXPECT_NE(*json_io::read_text<PropValue>(R"({"Text":"a"})"),
             *json_io::read_text<PropValue>(R"({"Variant":"a"})"));
-  const Case defs[] = {
+  const RoundTrip defs[] = {
       {R"(["n","Text",{"Text":""}])", R"({"name":"n","kind":"Text","default":{"Text":""}})"},
       {R"({"default":{"Bool":false},"kind":"Boolean","name":"on","x":0})",
        R"({"name":"on","kind":"Boolean","default":{"Bool":false}})"},
   };
-  for (const Case& c : defs) expect_round_trip<ComponentPropDef>(c.in, c.written);
+  expect_round_trips<ComponentPropDef>(defs);
 }
 
 TEST(SlotPropConfigJson, KeepsUnknownKeysAfterTheNamedOnesInByteOrder) {
-  const Case cases[] = {
+  const RoundTrip cases[] = {
       {"{}", "{}"},
       {R"({"zeta":true,"max_children":3,"alpha":{"k":[1,2.5,null]}})",
        R"({"max_children":3,"alpha":{"k":[1,2.5,null]},"zeta":true})"},
@@ -143,7 +123,7 @@ TEST(SlotPropConfigJson, KeepsUnknownKeysAfterTheNamedOnesInByteOrder) {
        R"({"stretch_child_on_insert":true,"min_children":0,"allow_preferred_values_only":false,)"
        R"("preferred":[5],"B":"x","a":-1})"},
   };
-  for (const Case& c : cases) expect_round_trip<SlotPropConfig>(c.in, c.written);
+  expect_round_trips<SlotPropConfig>(cases);
 }
 
 TEST(SlotPropConfigJson, ExtraEntryNamedLikeAFieldIsNotWritten) {

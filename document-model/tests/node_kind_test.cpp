@@ -5,17 +5,13 @@
 
 #include "quadrel_doc/json_io.hpp"
 #include "quadrel_doc/node.hpp"
+#include "round_trip_cases.hpp"
 
 namespace quadrel_doc::node {
 namespace {
 
 using json_io::Value;
-
-template <class T>
-std::string read_error(std::string_view text) {
-  Result<T> r = json_io::read_text<T>(text);
-  return r ? std::string("<ok>") : r.error();
-}
+using testing::read_error;
 
 template <class T>
 void expect_both_writers_round_trip(const T& value) {

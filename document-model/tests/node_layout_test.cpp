@@ -7,38 +7,17 @@
 
 #include "quadrel_doc/json_io.hpp"
 #include "quadrel_doc/paint.hpp"
+#include "round_trip_cases.hpp"
 
 namespace quadrel_doc::node {
 namespace {
 
 using json_io::Value;
+using testing::expect_round_trips;
+using testing::read_error;
+using testing::RoundTrip;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-
-template <class T>
-std::string read_error(std::string_view text) {
-  Result<T> r = json_io::read_text<T>(text);
-  return r ? std::string("<ok>") : r.error();
-}
-
-// Reads `in`, expects the text writer to give `written` and the tree writer the same members,
-// and the written text to read back equal.
-template <class T>
-void expect_round_trip(std::string_view in, std::string_view written) {
-  SCOPED_TRACE(std::string(in));
-  Result<T> r = json_io::read_text<T>(in);
-  ASSERT_TRUE(r) << r.error();
-  EXPECT_EQ(json_io::to_text(*r), written);
-  EXPECT_EQ(to_tree(*r), Value::parse(written));
-  Result<T> back = json_io::read_text<T>(written);
-  ASSERT_TRUE(back) << back.error();
-  EXPECT_EQ(*back, *r);
-}
-
-struct Case {
-  const char* in;
-  const char* written;
-};
 
 constexpr const char* kDefaultAutoLayout =
     R"({"direction":"Horizontal","wrap":false,"item_spacing":0.0,"counter_spacing":0.0,)"
@@ -56,7 +35,7 @@ std::vector<GridTrack> flex_tracks(std::size_t n) {
 
 TEST(AutoLayoutJson, LeavesDefaultsOutAndReadsThemBack) {
   EXPECT_EQ(json_io::to_text(AutoLayout{}), kDefaultAutoLayout);
-  const Case cases[] = {
+  const RoundTrip cases[] = {
       {kDefaultAutoLayout, kDefaultAutoLayout},
       // The array form stops after the last required field.
       {R"(["Horizontal",false,0,0,[0,0,0,0],"Start","Start","Auto",0,"Fixed","Fixed",false,)"
@@ -83,7 +62,7 @@ TEST(AutoLayoutJson, LeavesDefaultsOutAndReadsThemBack) {
        R"("primary_sizing":"Fixed","counter_sizing":"Fixed","stroke_included":false,)"
        R"("reverse_z":false,"grid_auto_tracks":"Rows"})"},
   };
-  for (const Case& c : cases) expect_round_trip<AutoLayout>(c.in, c.written);
+  expect_round_trips<AutoLayout>(cases);
   EXPECT_EQ(*json_io::read_text<AutoLayout>(kDefaultAutoLayout), AutoLayout{});
 }
 
@@ -359,7 +338,7 @@ TEST(AutoLayoutWithStroke, GrowsPaddingOnlyForAVisibleCountedStroke) {
 
 TEST(LayoutChildJson, LeavesDefaultsOutAndReadsThemBack) {
   EXPECT_EQ(json_io::to_text(LayoutChild{}), kDefaultLayoutChild);
-  const Case cases[] = {
+  const RoundTrip cases[] = {
       {kDefaultLayoutChild, kDefaultLayoutChild},
       {R"({"absolute":false,"horizontal":"Fill","vertical":"Hug","grow":1})",
        R"({"absolute":false,"horizontal":"Fill","vertical":"Hug","grow":1.0,"min_w":null,)"
@@ -380,7 +359,7 @@ TEST(LayoutChildJson, LeavesDefaultsOutAndReadsThemBack) {
        R"({"absolute":false,"horizontal":"Fixed","vertical":"Fixed","grow":0.0,"min_w":null,)"
        R"("max_w":null,"min_h":null,"max_h":null,"stretched":{"last_parent_horiz":false}})"},
   };
-  for (const Case& c : cases) expect_round_trip<LayoutChild>(c.in, c.written);
+  expect_round_trips<LayoutChild>(cases);
 }
 
 TEST(LayoutChildDefault, HoldsOnlyForTheDefaultRecord) {
@@ -510,12 +489,12 @@ TEST(LayoutChildJson, BadInputFailsWithTheConventionalMessage) {
 }
 
 TEST(ConstraintsJson, ReadsBothAxesAndWritesThemAlways) {
-  const Case good[] = {
+  const RoundTrip good[] = {
       {R"({"vertical":"Scale","horizontal":{"Stretch":null},"x":1})",
        R"({"horizontal":"Stretch","vertical":"Scale"})"},
       {R"(["Max","Center"])", R"({"horizontal":"Max","vertical":"Center"})"},
   };
-  for (const Case& c : good) expect_round_trip<Constraints>(c.in, c.written);
+  expect_round_trips<Constraints>(good);
   EXPECT_EQ(json_io::to_text(Constraints{}), R"({"horizontal":"Min","vertical":"Min"})");
 
   struct Bad {

@@ -6,20 +6,17 @@
 #include <gtest/gtest.h>
 
 #include "quadrel_doc/json_io.hpp"
+#include "round_trip_cases.hpp"
 
 namespace quadrel_doc::node {
 namespace {
 
 using json_io::Value;
+using testing::read_error;
 
 constexpr const char* kFiveMembers =
     R"({"id":7,"name":"Rectangle","kind":"Rectangle",)"
     R"("transform":{"a":1.0,"b":0.0,"c":0.0,"d":1.0,"tx":0.0,"ty":0.0},"size":{"x":0.0,"y":0.0}})";
-
-std::string read_error(std::string_view text) {
-  Result<Node> r = json_io::read_text<Node>(text);
-  return r ? std::string("<ok>") : r.error();
-}
 
 std::vector<std::string> keys_of(const Value& o) {
   std::vector<std::string> keys;
@@ -324,7 +321,7 @@ TEST(NodeJson, BadInputFailsWithTheExactMessage) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.json);
-    EXPECT_EQ(read_error(c.json), c.error);
+    EXPECT_EQ(read_error<Node>(c.json), c.error);
   }
 }
 
@@ -348,10 +345,10 @@ TEST(NodeJson, PositionalFormNeedsTwelveElementsAndAtMostThirtyFour) {
   EXPECT_TRUE(*full == *n);
 
   const std::string eleven = twelve.substr(0, twelve.rfind(",{\"x\""));
-  EXPECT_EQ(read_error(eleven + "]"), "invalid length 11, expected struct Node with 34 elements");
-  EXPECT_EQ(read_error(twelve + rest + ",1]"),
+  EXPECT_EQ(read_error<Node>(eleven + "]"), "invalid length 11, expected struct Node with 34 elements");
+  EXPECT_EQ(read_error<Node>(twelve + rest + ",1]"),
             "invalid length 35, expected fewer elements in array");
-  EXPECT_EQ(read_error("[]"), "invalid length 0, expected struct Node with 34 elements");
+  EXPECT_EQ(read_error<Node>("[]"), "invalid length 0, expected struct Node with 34 elements");
 }
 
 TEST(Node, CopyIsDeepAndEqualUntilAnyFieldChanges) {

@@ -5,39 +5,18 @@
 #include <gtest/gtest.h>
 
 #include "quadrel_doc/json_io.hpp"
+#include "round_trip_cases.hpp"
 
 namespace quadrel_doc::settings {
 namespace {
 
 using json_io::Value;
-
-template <class T>
-std::string read_error(std::string_view text) {
-  Result<T> r = json_io::read_text<T>(text);
-  return r ? std::string("<ok>") : r.error();
-}
-
-// Reads `in`, expects the text writer to give `written` and the tree writer the same members,
-// and the written text to read back equal.
-template <class T>
-void expect_round_trip(std::string_view in, std::string_view written) {
-  SCOPED_TRACE(std::string(in));
-  Result<T> r = json_io::read_text<T>(in);
-  ASSERT_TRUE(r) << r.error();
-  EXPECT_EQ(json_io::to_text(*r), written);
-  EXPECT_EQ(to_tree(*r), Value::parse(written));
-  Result<T> back = json_io::read_text<T>(written);
-  ASSERT_TRUE(back) << back.error();
-  EXPECT_EQ(*back, *r);
-}
-
-struct Case {
-  const char* in;
-  const char* written;
-};
+using testing::expect_round_trips;
+using testing::read_error;
+using testing::RoundTrip;
 
 TEST(ExportPresetJson, FillsLoopsFpsAndSoundAndWritesEveryKey) {
-  const Case cases[] = {
+  const RoundTrip cases[] = {
       {R"({"format":"Png","constraint":{"Scale":2},"suffix":"_2x"})",
        R"({"format":"Png","constraint":{"Scale":2.0},"suffix":"_2x","loops":1,"fps":30,"sound":true})"},
       {R"(["Jpg",{"Width":800},"_w"])",
@@ -48,27 +27,27 @@ TEST(ExportPresetJson, FillsLoopsFpsAndSoundAndWritesEveryKey) {
       {R"(["Mp4",{"Scale":1},"a",4294967295,0,true])",
        R"({"format":"Mp4","constraint":{"Scale":1.0},"suffix":"a","loops":4294967295,"fps":0,"sound":true})"},
   };
-  for (const Case& c : cases) expect_round_trip<ExportPreset>(c.in, c.written);
+  expect_round_trips<ExportPreset>(cases);
 }
 
 TEST(GuideJson, WritesAbsentFrameAsNull) {
-  const Case cases[] = {
+  const RoundTrip cases[] = {
       {R"({"axis":"Y","offset":120})", R"({"axis":"Y","offset":120.0,"frame":null})"},
       {R"(["X",10,null])", R"({"axis":"X","offset":10.0,"frame":null})"},
       {R"({"frame":18446744073709551615,"offset":-0.25,"axis":{"X":null}})",
        R"({"axis":"X","offset":-0.25,"frame":18446744073709551615})"},
   };
-  for (const Case& c : cases) expect_round_trip<Guide>(c.in, c.written);
+  expect_round_trips<Guide>(cases);
 }
 
 TEST(PrototypeDeviceJson, WritesAbsentFieldsAsNull) {
-  const Case cases[] = {
+  const RoundTrip cases[] = {
       {"{}", R"({"preset":null,"size":null,"background":null})"},
       {R"({"preset":"Phone","size":null})", R"({"preset":"Phone","size":null,"background":null})"},
       {R"([null,[390,844],{"r":1,"g":0.5,"b":0,"a":1}])",
        R"({"preset":null,"size":{"x":390.0,"y":844.0},"background":{"r":1.0,"g":0.5,"b":0.0,"a":1.0}})"},
   };
-  for (const Case& c : cases) expect_round_trip<PrototypeDevice>(c.in, c.written);
+  expect_round_trips<PrototypeDevice>(cases);
 }
 
 TEST(SettingsJson, BadInputFailsWithTheConventionalMessage) {

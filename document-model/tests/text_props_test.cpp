@@ -6,16 +6,13 @@
 #include <gtest/gtest.h>
 
 #include "quadrel_doc/json_io.hpp"
+#include "round_trip_cases.hpp"
 
 namespace quadrel_doc::node {
 namespace {
 
 using json_io::Value;
-
-std::string read_error(std::string_view text) {
-  Result<TextProps> r = json_io::read_text<TextProps>(text);
-  return r ? std::string("<ok>") : r.error();
-}
+using testing::read_error;
 
 // The three required members, in written order.
 std::string required_members() {
@@ -146,7 +143,7 @@ TEST(TextPropsJson, BadInputFailsWithTheExactMessage) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.json);
-    EXPECT_EQ(read_error(c.json), c.error);
+    EXPECT_EQ(read_error<TextProps>(c.json), c.error);
   }
 }
 

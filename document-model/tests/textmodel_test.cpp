@@ -6,31 +6,14 @@
 #include <gtest/gtest.h>
 
 #include "quadrel_doc/json_io.hpp"
+#include "round_trip_cases.hpp"
 
 namespace quadrel_doc::textmodel {
 namespace {
 
 using json_io::Value;
-
-template <class T>
-std::string read_error(std::string_view text) {
-  Result<T> r = json_io::read_text<T>(text);
-  return r ? std::string("<ok>") : r.error();
-}
-
-// Reads `in`, expects the text writer to give `written` and the tree writer the same members,
-// and the written text to read back equal.
-template <class T>
-void expect_round_trip(std::string_view in, std::string_view written) {
-  SCOPED_TRACE(std::string(in));
-  Result<T> r = json_io::read_text<T>(in);
-  ASSERT_TRUE(r) << r.error();
-  EXPECT_EQ(json_io::to_text(*r), written);
-  EXPECT_EQ(to_tree(*r), Value::parse(written));
-  Result<T> back = json_io::read_text<T>(written);
-  ASSERT_TRUE(back) << back.error();
-  EXPECT_EQ(*back, *r);
-}
+using testing::expect_round_trip;
+using testing::read_error;
 
 TEST(ParagraphJson, WritesEveryKeyAndReadsMissingOnesAsDefaults) {
   const char* kDefault =
