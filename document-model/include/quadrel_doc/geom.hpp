@@ -59,6 +59,15 @@ struct PathCmd {
   friend bool operator==(const PathCmd& l, const PathCmd& r);
 };
 
+// Axis-aligned rectangle: minimum corner and extent.
+struct Rect {
+  float x = 0;
+  float y = 0;
+  float w = 0;
+  float h = 0;
+  friend bool operator==(const Rect&, const Rect&) = default;
+};
+
 struct Path {
   std::vector<PathCmd> cmds;
   FillRule fill_rule = FillRule::NonZero;

@@ -15,14 +15,7 @@
 
 namespace quadrel_doc::layout_solver {
 
-// Axis-aligned rectangle: minimum corner and extent.
-struct Rect {
-  float x = 0;
-  float y = 0;
-  float w = 0;
-  float h = 0;
-  friend bool operator==(const Rect&, const Rect&) = default;
-};
+using geom::Rect;
 
 // The frame's own size limits (from its LayoutChild).
 struct FrameLimits {

@@ -182,11 +182,7 @@ void split_walk(const std::vector<std::size_t>& walk, std::vector<std::vector<st
 
 // ---- path command utilities ----
 
-// Minimum corner and extent.
-struct Rect {
-  float x = 0, y = 0, w = 0, h = 0;
-  friend bool operator==(const Rect&, const Rect&) = default;
-};
+using geom::Rect;
 
 // Cubics each starting where the previous one ended.
 struct SubpathCurves {
