@@ -228,8 +228,10 @@ Json element_json(const Node& node, const Affine& world, const std::optional<std
 
   Json rec = Json::object();
   if (auto it = node.plugin_data.find("zefra"); it != node.plugin_data.end()) {
-    Json extras = Json::parse(it->second, nullptr, false);
-    if (extras.is_object()) rec = std::move(extras);
+    // The depth-limited parser: the text comes from a stored file, and copying or writing a
+    // value recurses over its nesting.
+    quadrel_doc::Result<Json> extras = json_io::parse(it->second);
+    if (extras && extras->is_object()) rec = std::move(*extras);
   }
 
   std::vector<std::optional<Json>> run_links;

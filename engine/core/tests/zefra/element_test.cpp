@@ -372,12 +372,16 @@ TEST(ElementRecord, NonObjectRecordGivesADefaultNode) {
 
 TEST(ElementRecord, CorruptExtrasAreIgnoredOnWriting) {
   Node n = read(Json::parse(R"({"id":"A","kind":"rectangle"})"));
-  for (const char* extras : {"{broken", "[1,2]", "\"text\""}) {
-    SCOPED_TRACE(extras);
+  // Nesting from a stored file is refused before anything recurses over it.
+  const std::string deep = "{\"a\":" + std::string(100000, '[') + std::string(100000, ']') + "}";
+  for (const std::string& extras :
+       {std::string("{broken"), std::string("[1,2]"), std::string("\"text\""), deep}) {
+    SCOPED_TRACE(extras.substr(0, 12));
     n.plugin_data["zefra"] = extras;
     const Json out = write(n);
     EXPECT_EQ(out["id"], "A");
     EXPECT_EQ(out["fillColor"], "#00000000");
+    EXPECT_FALSE(out.dump().empty());
   }
 }
 
