@@ -258,8 +258,6 @@ constexpr std::string_view kScaleModeNames[] = {"Fill", "Fit", "Crop", "Tile"};
 constexpr std::string_view kPaintKindNames[] = {
     "Solid", "LinearGradient", "RadialGradient", "AngularGradient", "DiamondGradient", "Image"};
 constexpr std::string_view kStrokeAlignNames[] = {"Inside", "Center", "Outside"};
-constexpr std::string_view kStrokeCapNames[] = {"None", "Round", "Square"};
-constexpr std::string_view kStrokeJoinNames[] = {"Miter", "Bevel", "Round"};
 constexpr std::string_view kEffectNames[] = {
     "DropShadow", "InnerShadow", "LayerBlur", "BackgroundBlur", "Noise", "Texture", "Glass"};
 constexpr std::string_view kNoiseModeNames[] = {"Mono", "Duo", "Multi"};

@@ -188,9 +188,6 @@ Cubic oriented_cubic(const VectorNetwork& n, SegmentEnd e) {
 namespace {
 
 constexpr std::string_view kMirrorNames[] = {"None", "Angle", "AngleAndLength"};
-// The stroke enumerations' own names, in their declaration order.
-constexpr std::string_view kCapNames[] = {"None", "Round", "Square"};
-constexpr std::string_view kJoinNames[] = {"Miter", "Bevel", "Round"};
 
 std::size_t read_index(const Value& v) {
   return static_cast<std::size_t>(
@@ -210,9 +207,9 @@ constexpr json_io::Field<Vertex> kVertexFields[] = {
     json_io::field<&Vertex::pos>("pos"),
     json_io::field<&Vertex::corner_radius>("corner_radius", json_io::Optional),
     {"cap", json_io::Optional,
-     [](const Value& v, Vertex& o) { read_optional_enum(v, o.cap, kCapNames); }},
+     [](const Value& v, Vertex& o) { read_optional_enum(v, o.cap, paint::kStrokeCapNames); }},
     {"join", json_io::Optional,
-     [](const Value& v, Vertex& o) { read_optional_enum(v, o.join, kJoinNames); }},
+     [](const Value& v, Vertex& o) { read_optional_enum(v, o.join, paint::kStrokeJoinNames); }},
     json_io::field<&Vertex::mirror>("mirror", json_io::Optional),
 };
 
@@ -247,20 +244,6 @@ constexpr json_io::Field<VectorNetwork> kNetworkFields[] = {
     json_io::field<&VectorNetwork::regions>("regions"),
 };
 
-template <class E, std::size_t N>
-void write_optional_enum(json_io::TextWriter& w, const std::optional<E>& v,
-                         const std::string_view (&names)[N]) {
-  if (v)
-    w.string(names[static_cast<std::size_t>(*v)]);
-  else
-    w.null();
-}
-
-template <class E, std::size_t N>
-Value tree_optional_enum(const std::optional<E>& v, const std::string_view (&names)[N]) {
-  return v ? Value(names[static_cast<std::size_t>(*v)]) : Value(nullptr);
-}
-
 }  // namespace
 
 void read_into(const Value& v, HandleMirror& out) {
@@ -287,10 +270,8 @@ void write_text(json_io::TextWriter& w, const Vertex& v) {
   w.begin_object();
   json_io::write_member(w, "pos", v.pos);
   json_io::write_member(w, "corner_radius", v.corner_radius);
-  w.key("cap");
-  write_optional_enum(w, v.cap, kCapNames);
-  w.key("join");
-  write_optional_enum(w, v.join, kJoinNames);
+  json_io::write_member(w, "cap", v.cap);
+  json_io::write_member(w, "join", v.join);
   json_io::write_member(w, "mirror", v.mirror);
   w.end_object();
 }
@@ -336,8 +317,8 @@ Value to_tree(const Vertex& v) {
   Value o = Value::object();
   o["pos"] = to_tree(v.pos);
   o["corner_radius"] = json_io::tree_f32(v.corner_radius);
-  o["cap"] = tree_optional_enum(v.cap, kCapNames);
-  o["join"] = tree_optional_enum(v.join, kJoinNames);
+  o["cap"] = json_io::to_tree(v.cap);
+  o["join"] = json_io::to_tree(v.join);
   o["mirror"] = to_tree(v.mirror);
   return o;
 }

@@ -137,6 +137,9 @@ struct Paint {
 enum class StrokeAlign { Inside, Center, Outside };
 enum class StrokeCap { None, Round, Square };
 enum class StrokeJoin { Miter, Bevel, Round };
+// Their names in JSON, in declaration order; vertices read their own optional cap and join by them.
+inline constexpr std::string_view kStrokeCapNames[] = {"None", "Round", "Square"};
+inline constexpr std::string_view kStrokeJoinNames[] = {"Miter", "Bevel", "Round"};
 
 // The member defaults make the default stroke a new node receives.
 struct Stroke {
