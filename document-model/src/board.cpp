@@ -76,6 +76,38 @@ void read_into(const Value& v, ConnectorProps& out) {
   json_io::read_struct(v, "ConnectorProps", kConnectorFields, out);
 }
 
+// Each record's members, in the order both writers give them.
+template <class Sink>
+void members(Sink& s, const StickyProps& v) {
+  s.member("color", v.color);
+  s.member("author", v.author);
+  s.member("text", v.text);
+  s.member("show_author", v.show_author);
+}
+
+template <class Sink>
+void members(Sink& s, const ShapeWithTextProps& v) {
+  s.member("shape", v.shape);
+  s.member("text", v.text);
+}
+
+template <class Sink>
+void members(Sink& s, const ConnectorEnd& v) {
+  s.member("node", v.node);
+  s.member("magnet", v.magnet);
+  s.member("point", v.point);
+}
+
+template <class Sink>
+void members(Sink& s, const ConnectorProps& v) {
+  s.member("start", v.start);
+  s.member("end", v.end);
+  s.member("line", v.line);
+  s.member("start_cap", v.start_cap);
+  s.member("end_cap", v.end_cap);
+  s.member("label", v.label);
+}
+
 void write_text(TextWriter& w, ShapeKind v) {
   w.string(kShapeKindNames[static_cast<int>(v)]);
 }
@@ -90,38 +122,19 @@ void write_text(TextWriter& w, Magnet v) {
 }
 
 void write_text(TextWriter& w, const StickyProps& v) {
-  w.begin_object();
-  json_io::write_member(w, "color", v.color);
-  json_io::write_member(w, "author", v.author);
-  json_io::write_member(w, "text", v.text);
-  json_io::write_member(w, "show_author", v.show_author);
-  w.end_object();
+  json_io::write_record(w, v);
 }
 
 void write_text(TextWriter& w, const ShapeWithTextProps& v) {
-  w.begin_object();
-  json_io::write_member(w, "shape", v.shape);
-  json_io::write_member(w, "text", v.text);
-  w.end_object();
+  json_io::write_record(w, v);
 }
 
 void write_text(TextWriter& w, const ConnectorEnd& v) {
-  w.begin_object();
-  json_io::write_member(w, "node", v.node);
-  json_io::write_member(w, "magnet", v.magnet);
-  json_io::write_member(w, "point", v.point);
-  w.end_object();
+  json_io::write_record(w, v);
 }
 
 void write_text(TextWriter& w, const ConnectorProps& v) {
-  w.begin_object();
-  json_io::write_member(w, "start", v.start);
-  json_io::write_member(w, "end", v.end);
-  json_io::write_member(w, "line", v.line);
-  json_io::write_member(w, "start_cap", v.start_cap);
-  json_io::write_member(w, "end_cap", v.end_cap);
-  json_io::write_member(w, "label", v.label);
-  w.end_object();
+  json_io::write_record(w, v);
 }
 
 Value to_tree(ShapeKind v) {
@@ -138,35 +151,19 @@ Value to_tree(Magnet v) {
 }
 
 Value to_tree(const StickyProps& v) {
-  Value o = Value::object();
-  o["color"] = to_tree(v.color);
-  o["author"] = to_tree(v.author);
-  o["text"] = to_tree(v.text);
-  o["show_author"] = v.show_author;
-  return o;
+  return json_io::record_tree(v);
 }
 
 Value to_tree(const ShapeWithTextProps& v) {
-  return Value::object({{"shape", to_tree(v.shape)}, {"text", to_tree(v.text)}});
+  return json_io::record_tree(v);
 }
 
 Value to_tree(const ConnectorEnd& v) {
-  Value o = Value::object();
-  o["node"] = to_tree(v.node);
-  o["magnet"] = to_tree(v.magnet);
-  o["point"] = to_tree(v.point);
-  return o;
+  return json_io::record_tree(v);
 }
 
 Value to_tree(const ConnectorProps& v) {
-  Value o = Value::object();
-  o["start"] = to_tree(v.start);
-  o["end"] = to_tree(v.end);
-  o["line"] = to_tree(v.line);
-  o["start_cap"] = to_tree(v.start_cap);
-  o["end_cap"] = to_tree(v.end_cap);
-  o["label"] = to_tree(v.label);
-  return o;
+  return json_io::record_tree(v);
 }
 
 }  // namespace quadrel_doc::board

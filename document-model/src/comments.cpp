@@ -194,59 +194,55 @@ void read_into(const Value& v, CommentThread& out) {
   json_io::read_struct(v, "CommentThread", kThreadFields, out);
 }
 
+// Each record's members, in the order both writers give them.
+template <class Sink>
+void members(Sink& s, const CommentAnchor& v) {
+  s.member("page", v.page);
+  s.member("node", v.node);
+  s.member("offset", v.offset);
+}
+
+template <class Sink>
+void members(Sink& s, const Comment& v) {
+  s.member("id", v.id);
+  s.member("author", v.author);
+  if (v.author_id) s.member("author_id", *v.author_id);
+  if (v.author_color) s.member("author_color", *v.author_color);
+  s.member("text", v.text);
+  s.member("created", v.created);
+  s.member("edited", v.edited);
+}
+
+template <class Sink>
+void members(Sink& s, const CommentThread& v) {
+  s.member("id", v.id);
+  s.member("anchor", v.anchor);
+  s.member("messages", v.messages);
+  s.member("resolved", v.resolved);
+}
+
 void write_text(TextWriter& w, const CommentAnchor& v) {
-  w.begin_object();
-  json_io::write_member(w, "page", v.page);
-  json_io::write_member(w, "node", v.node);
-  json_io::write_member(w, "offset", v.offset);
-  w.end_object();
+  json_io::write_record(w, v);
 }
 
 void write_text(TextWriter& w, const Comment& v) {
-  w.begin_object();
-  json_io::write_member(w, "id", v.id);
-  json_io::write_member(w, "author", v.author);
-  if (v.author_id) json_io::write_member(w, "author_id", *v.author_id);
-  if (v.author_color) json_io::write_member(w, "author_color", *v.author_color);
-  json_io::write_member(w, "text", v.text);
-  json_io::write_member(w, "created", v.created);
-  json_io::write_member(w, "edited", v.edited);
-  w.end_object();
+  json_io::write_record(w, v);
 }
 
 void write_text(TextWriter& w, const CommentThread& v) {
-  w.begin_object();
-  json_io::write_member(w, "id", v.id);
-  json_io::write_member(w, "anchor", v.anchor);
-  json_io::write_member(w, "messages", v.messages);
-  json_io::write_member(w, "resolved", v.resolved);
-  w.end_object();
+  json_io::write_record(w, v);
 }
 
 Value to_tree(const CommentAnchor& v) {
-  return Value::object(
-      {{"page", to_tree(v.page)}, {"node", to_tree(v.node)}, {"offset", to_tree(v.offset)}});
+  return json_io::record_tree(v);
 }
 
 Value to_tree(const Comment& v) {
-  Value o = Value::object();
-  o["id"] = to_tree(v.id);
-  o["author"] = to_tree(v.author);
-  if (v.author_id) o["author_id"] = to_tree(*v.author_id);
-  if (v.author_color) o["author_color"] = to_tree(*v.author_color);
-  o["text"] = to_tree(v.text);
-  o["created"] = to_tree(v.created);
-  o["edited"] = to_tree(v.edited);
-  return o;
+  return json_io::record_tree(v);
 }
 
 Value to_tree(const CommentThread& v) {
-  Value o = Value::object();
-  o["id"] = to_tree(v.id);
-  o["anchor"] = to_tree(v.anchor);
-  o["messages"] = to_tree(v.messages);
-  o["resolved"] = v.resolved;
-  return o;
+  return json_io::record_tree(v);
 }
 
 }  // namespace quadrel_doc::comments

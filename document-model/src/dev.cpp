@@ -50,35 +50,45 @@ void read_into(const Value& v, DevInfo& out) {
   json_io::read_struct(v, "DevInfo", kDevInfoFields, out);
 }
 
+// Each record's members, in the order both writers give them.
+template <class Sink>
+void members(Sink& s, const DevLink& v) {
+  s.member("label", v.label);
+  s.member("url", v.url);
+}
+
+template <class Sink>
+void members(Sink& s, const Annotation& v) {
+  s.member("text", v.text);
+  s.member("properties", v.properties);
+  s.member("category", v.category);
+}
+
+template <class Sink>
+void members(Sink& s, const DevInfo& v) {
+  s.member("status", v.status);
+  s.member("status_updated", v.status_updated);
+  s.member("links", v.links);
+  s.member("annotations", v.annotations);
+  if (v.fingerprint) s.member("fingerprint", *v.fingerprint);
+  if (v.snapshot_version) s.member("snapshot_version", *v.snapshot_version);
+  if (v.snapshot) s.member("snapshot", *v.snapshot);
+}
+
 void write_text(json_io::TextWriter& w, DevStatus v) {
   w.string(kDevStatusNames[static_cast<int>(v)]);
 }
 
 void write_text(json_io::TextWriter& w, const DevLink& v) {
-  w.begin_object();
-  json_io::write_member(w, "label", v.label);
-  json_io::write_member(w, "url", v.url);
-  w.end_object();
+  json_io::write_record(w, v);
 }
 
 void write_text(json_io::TextWriter& w, const Annotation& v) {
-  w.begin_object();
-  json_io::write_member(w, "text", v.text);
-  json_io::write_member(w, "properties", v.properties);
-  json_io::write_member(w, "category", v.category);
-  w.end_object();
+  json_io::write_record(w, v);
 }
 
 void write_text(json_io::TextWriter& w, const DevInfo& v) {
-  w.begin_object();
-  json_io::write_member(w, "status", v.status);
-  json_io::write_member(w, "status_updated", v.status_updated);
-  json_io::write_member(w, "links", v.links);
-  json_io::write_member(w, "annotations", v.annotations);
-  if (v.fingerprint) json_io::write_member(w, "fingerprint", *v.fingerprint);
-  if (v.snapshot_version) json_io::write_member(w, "snapshot_version", *v.snapshot_version);
-  if (v.snapshot) json_io::write_member(w, "snapshot", *v.snapshot);
-  w.end_object();
+  json_io::write_record(w, v);
 }
 
 Value to_tree(DevStatus v) {
@@ -86,30 +96,15 @@ Value to_tree(DevStatus v) {
 }
 
 Value to_tree(const DevLink& v) {
-  Value o = Value::object();
-  o["label"] = to_tree(v.label);
-  o["url"] = to_tree(v.url);
-  return o;
+  return json_io::record_tree(v);
 }
 
 Value to_tree(const Annotation& v) {
-  Value o = Value::object();
-  o["text"] = to_tree(v.text);
-  o["properties"] = to_tree(v.properties);
-  o["category"] = to_tree(v.category);
-  return o;
+  return json_io::record_tree(v);
 }
 
 Value to_tree(const DevInfo& v) {
-  Value o = Value::object();
-  o["status"] = to_tree(v.status);
-  o["status_updated"] = to_tree(v.status_updated);
-  o["links"] = to_tree(v.links);
-  o["annotations"] = to_tree(v.annotations);
-  if (v.fingerprint) o["fingerprint"] = to_tree(*v.fingerprint);
-  if (v.snapshot_version) o["snapshot_version"] = to_tree(*v.snapshot_version);
-  if (v.snapshot) o["snapshot"] = to_tree(*v.snapshot);
-  return o;
+  return json_io::record_tree(v);
 }
 
 }  // namespace quadrel_doc::dev

@@ -58,44 +58,57 @@ void read_into(const Value& v, LibraryState& out) {
   json_io::read_struct(v, "LibraryState", kLibraryStateFields, out);
 }
 
+// Each record's members, in the order both writers give them.
+template <class Sink>
+void members(Sink& s, const LibraryRef& v) {
+  s.member("id", v.id);
+  s.member("name", v.name);
+  s.member("version", v.version);
+}
+
+template <class Sink>
+void members(Sink& s, const PublishInfo& v) {
+  s.member("library_id", v.library_id);
+  s.member("name", v.name);
+  s.member("version", v.version);
+  s.member("description", v.description);
+  s.member("published_at", v.published_at);
+}
+
+template <class Sink>
+void members(Sink& s, const ExternalAsset& v) {
+  s.member("library_id", v.library_id);
+  s.member("version", v.version);
+  s.member("kind", v.kind);
+  s.member("node", v.node);
+  s.member("local_key", v.local_key);
+}
+
+template <class Sink>
+void members(Sink& s, const LibraryState& v) {
+  s.member("published", v.published);
+  s.member("enabled", v.enabled);
+  s.member("external", v.external);
+}
+
 void write_text(TextWriter& w, LibraryAssetKind v) {
   w.string(kAssetKindNames[static_cast<int>(v)]);
 }
 
 void write_text(TextWriter& w, const LibraryRef& v) {
-  w.begin_object();
-  json_io::write_member(w, "id", v.id);
-  json_io::write_member(w, "name", v.name);
-  json_io::write_member(w, "version", v.version);
-  w.end_object();
+  json_io::write_record(w, v);
 }
 
 void write_text(TextWriter& w, const PublishInfo& v) {
-  w.begin_object();
-  json_io::write_member(w, "library_id", v.library_id);
-  json_io::write_member(w, "name", v.name);
-  json_io::write_member(w, "version", v.version);
-  json_io::write_member(w, "description", v.description);
-  json_io::write_member(w, "published_at", v.published_at);
-  w.end_object();
+  json_io::write_record(w, v);
 }
 
 void write_text(TextWriter& w, const ExternalAsset& v) {
-  w.begin_object();
-  json_io::write_member(w, "library_id", v.library_id);
-  json_io::write_member(w, "version", v.version);
-  json_io::write_member(w, "kind", v.kind);
-  json_io::write_member(w, "node", v.node);
-  json_io::write_member(w, "local_key", v.local_key);
-  w.end_object();
+  json_io::write_record(w, v);
 }
 
 void write_text(TextWriter& w, const LibraryState& v) {
-  w.begin_object();
-  json_io::write_member(w, "published", v.published);
-  json_io::write_member(w, "enabled", v.enabled);
-  json_io::write_member(w, "external", v.external);
-  w.end_object();
+  json_io::write_record(w, v);
 }
 
 Value to_tree(LibraryAssetKind v) {
@@ -103,35 +116,19 @@ Value to_tree(LibraryAssetKind v) {
 }
 
 Value to_tree(const LibraryRef& v) {
-  return Value::object({{"id", to_tree(v.id)}, {"name", to_tree(v.name)}, {"version", v.version}});
+  return json_io::record_tree(v);
 }
 
 Value to_tree(const PublishInfo& v) {
-  Value o = Value::object();
-  o["library_id"] = to_tree(v.library_id);
-  o["name"] = to_tree(v.name);
-  o["version"] = v.version;
-  o["description"] = to_tree(v.description);
-  o["published_at"] = to_tree(v.published_at);
-  return o;
+  return json_io::record_tree(v);
 }
 
 Value to_tree(const ExternalAsset& v) {
-  Value o = Value::object();
-  o["library_id"] = to_tree(v.library_id);
-  o["version"] = v.version;
-  o["kind"] = to_tree(v.kind);
-  o["node"] = to_tree(v.node);
-  o["local_key"] = to_tree(v.local_key);
-  return o;
+  return json_io::record_tree(v);
 }
 
 Value to_tree(const LibraryState& v) {
-  Value o = Value::object();
-  o["published"] = to_tree(v.published);
-  o["enabled"] = to_tree(v.enabled);
-  o["external"] = to_tree(v.external);
-  return o;
+  return json_io::record_tree(v);
 }
 
 }  // namespace quadrel_doc::library

@@ -541,6 +541,46 @@ void read_into(const Value& v, Flow& out) {
   json_io::read_struct(v, "Flow", kFlowFields, out);
 }
 
+// Each record's members, in the order both writers give them.
+template <class Sink>
+void members(Sink& s, const Transition& v) {
+  s.member("kind", v.kind);
+  s.member("easing", v.easing);
+  s.member("duration_ms", v.duration_ms);
+}
+
+template <class Sink>
+void members(Sink& s, const VideoFill& v) {
+  s.member("paint", v.paint);
+  s.member("source", v.source);
+  s.member("autoplay", v.autoplay);
+  s.member("loop", v.loop);
+  s.member("muted", v.muted);
+}
+
+template <class Sink>
+void members(Sink& s, const Reaction& v) {
+  s.member("trigger", v.trigger);
+  s.member("actions", v.actions);
+  s.member("transition", v.transition);
+}
+
+template <class Sink>
+void members(Sink& s, const PrototypeProps& v) {
+  s.member("reactions", v.reactions);
+  s.member("overflow", v.overflow);
+  s.member("fixed_children", v.fixed_children);
+  s.member("videos", v.videos);
+}
+
+template <class Sink>
+void members(Sink& s, const Flow& v) {
+  s.member("name", v.name);
+  s.member("page", v.page);
+  s.member("start", v.start);
+  s.member("description", v.description);
+}
+
 // ---- text writer ----------------------------------------------------------------------------
 
 void write_text(TextWriter& w, Direction v) {
@@ -553,11 +593,7 @@ void write_text(TextWriter& w, const Easing& v) {
   write_choice(w, kEasingNames, v);
 }
 void write_text(TextWriter& w, const Transition& v) {
-  w.begin_object();
-  json_io::write_member(w, "kind", v.kind);
-  json_io::write_member(w, "easing", v.easing);
-  json_io::write_member(w, "duration_ms", v.duration_ms);
-  w.end_object();
+  json_io::write_record(w, v);
 }
 void write_text(TextWriter& w, GamepadDevice v) {
   w.string(kGamepadDeviceNames[static_cast<int>(v)]);
@@ -584,36 +620,16 @@ void write_text(TextWriter& w, Overflow v) {
   w.string(kOverflowNames[static_cast<int>(v)]);
 }
 void write_text(TextWriter& w, const VideoFill& v) {
-  w.begin_object();
-  json_io::write_member(w, "paint", v.paint);
-  json_io::write_member(w, "source", v.source);
-  json_io::write_member(w, "autoplay", v.autoplay);
-  json_io::write_member(w, "loop", v.loop);
-  json_io::write_member(w, "muted", v.muted);
-  w.end_object();
+  json_io::write_record(w, v);
 }
 void write_text(TextWriter& w, const Reaction& v) {
-  w.begin_object();
-  json_io::write_member(w, "trigger", v.trigger);
-  json_io::write_member(w, "actions", v.actions);
-  json_io::write_member(w, "transition", v.transition);
-  w.end_object();
+  json_io::write_record(w, v);
 }
 void write_text(TextWriter& w, const PrototypeProps& v) {
-  w.begin_object();
-  json_io::write_member(w, "reactions", v.reactions);
-  json_io::write_member(w, "overflow", v.overflow);
-  json_io::write_member(w, "fixed_children", v.fixed_children);
-  json_io::write_member(w, "videos", v.videos);
-  w.end_object();
+  json_io::write_record(w, v);
 }
 void write_text(TextWriter& w, const Flow& v) {
-  w.begin_object();
-  json_io::write_member(w, "name", v.name);
-  json_io::write_member(w, "page", v.page);
-  json_io::write_member(w, "start", v.start);
-  json_io::write_member(w, "description", v.description);
-  w.end_object();
+  json_io::write_record(w, v);
 }
 
 // ---- value-tree writer ----------------------------------------------------------------------
@@ -628,8 +644,7 @@ Value to_tree(const Easing& v) {
   return tree_choice(kEasingNames, v);
 }
 Value to_tree(const Transition& v) {
-  return Value::object(
-      {{"kind", to_tree(v.kind)}, {"easing", to_tree(v.easing)}, {"duration_ms", v.duration_ms}});
+  return json_io::record_tree(v);
 }
 Value to_tree(GamepadDevice v) {
   return Value(kGamepadDeviceNames[static_cast<int>(v)]);
@@ -656,36 +671,16 @@ Value to_tree(Overflow v) {
   return Value(kOverflowNames[static_cast<int>(v)]);
 }
 Value to_tree(const VideoFill& v) {
-  Value o = Value::object();
-  o["paint"] = v.paint;
-  o["source"] = to_tree(v.source);
-  o["autoplay"] = v.autoplay;
-  o["loop"] = v.loop;
-  o["muted"] = v.muted;
-  return o;
+  return json_io::record_tree(v);
 }
 Value to_tree(const Reaction& v) {
-  Value o = Value::object();
-  o["trigger"] = to_tree(v.trigger);
-  o["actions"] = to_tree(v.actions);
-  o["transition"] = to_tree(v.transition);
-  return o;
+  return json_io::record_tree(v);
 }
 Value to_tree(const PrototypeProps& v) {
-  Value o = Value::object();
-  o["reactions"] = to_tree(v.reactions);
-  o["overflow"] = to_tree(v.overflow);
-  o["fixed_children"] = to_tree(v.fixed_children);
-  o["videos"] = to_tree(v.videos);
-  return o;
+  return json_io::record_tree(v);
 }
 Value to_tree(const Flow& v) {
-  Value o = Value::object();
-  o["name"] = to_tree(v.name);
-  o["page"] = to_tree(v.page);
-  o["start"] = to_tree(v.start);
-  o["description"] = to_tree(v.description);
-  return o;
+  return json_io::record_tree(v);
 }
 
 // ---- expressions ----------------------------------------------------------------------------

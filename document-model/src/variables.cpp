@@ -101,23 +101,36 @@ void read_into(const Value& v, NodeVariables& out) {
   json_io::read_struct(v, "NodeVariables", kNodeVariablesFields, out);
 }
 
+// Each record's members, in the order both writers give them.
+template <class Sink>
+void members(Sink& s, const VariableMode& v) {
+  s.member("id", v.id);
+  s.member("name", v.name);
+}
+
+template <class Sink>
+void members(Sink& s, const VariableCollection& v) {
+  s.member("id", v.id);
+  s.member("name", v.name);
+  s.member("modes", v.modes);
+  s.member("default_mode", v.default_mode);
+  s.member("variables", v.variables);
+  s.member("key", v.key);
+  if (v.source_library_key) s.member("source_library_key", *v.source_library_key);
+}
+
+template <class Sink>
+void members(Sink& s, const NodeVariables& v) {
+  s.member("bindings", v.bindings);
+  s.member("modes", v.modes);
+}
+
 void write_text(TextWriter& w, const VariableMode& v) {
-  w.begin_object();
-  json_io::write_member(w, "id", v.id);
-  json_io::write_member(w, "name", v.name);
-  w.end_object();
+  json_io::write_record(w, v);
 }
 
 void write_text(TextWriter& w, const VariableCollection& v) {
-  w.begin_object();
-  json_io::write_member(w, "id", v.id);
-  json_io::write_member(w, "name", v.name);
-  json_io::write_member(w, "modes", v.modes);
-  json_io::write_member(w, "default_mode", v.default_mode);
-  json_io::write_member(w, "variables", v.variables);
-  json_io::write_member(w, "key", v.key);
-  if (v.source_library_key) json_io::write_member(w, "source_library_key", *v.source_library_key);
-  w.end_object();
+  json_io::write_record(w, v);
 }
 
 void write_text(TextWriter& w, VariableKind v) {
@@ -161,26 +174,15 @@ void write_text(TextWriter& w, const Variable& v) {
 }
 
 void write_text(TextWriter& w, const NodeVariables& v) {
-  w.begin_object();
-  json_io::write_member(w, "bindings", v.bindings);
-  json_io::write_member(w, "modes", v.modes);
-  w.end_object();
+  json_io::write_record(w, v);
 }
 
 Value to_tree(const VariableMode& v) {
-  return Value::object({{"id", to_tree(v.id)}, {"name", to_tree(v.name)}});
+  return json_io::record_tree(v);
 }
 
 Value to_tree(const VariableCollection& v) {
-  Value o = Value::object();
-  o["id"] = to_tree(v.id);
-  o["name"] = to_tree(v.name);
-  o["modes"] = to_tree(v.modes);
-  o["default_mode"] = to_tree(v.default_mode);
-  o["variables"] = to_tree(v.variables);
-  o["key"] = to_tree(v.key);
-  if (v.source_library_key) o["source_library_key"] = to_tree(*v.source_library_key);
-  return o;
+  return json_io::record_tree(v);
 }
 
 Value to_tree(VariableKind v) {
@@ -223,7 +225,7 @@ Value to_tree(const Variable& v) {
 }
 
 Value to_tree(const NodeVariables& v) {
-  return Value::object({{"bindings", to_tree(v.bindings)}, {"modes", to_tree(v.modes)}});
+  return json_io::record_tree(v);
 }
 
 }  // namespace quadrel_doc::variables
