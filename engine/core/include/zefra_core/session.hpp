@@ -1,0 +1,217 @@
+// The board session: one open board of the board library, the stored document it edits with the
+// element-id index that turns the shell's element ids into nodes, the undo and redo steps and the
+// state its operations keep between calls. The C interface hands a Session out as an opaque handle;
+// every board operation of the library is a method of it.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "quadrel_doc/document.hpp"
+#include "quadrel_doc/geom.hpp"
+#include "quadrel_doc/journal.hpp"
+#include "quadrel_doc/node_id.hpp"
+#include "quadrel_doc/result.hpp"
+
+namespace zefra_core::session {
+
+using quadrel_doc::NodeId;
+using Json = nlohmann::json;
+
+// Deepest nesting below a page that a board may have; children below it are detached on opening.
+inline constexpr std::size_t kMaxDepth = 128;
+
+// One exact element moved in place by an operation, outside the journal.
+struct Placed {
+  std::string geometry;
+  std::optional<std::string> previous_geometry;
+  NodeId node;
+  quadrel_doc::geom::Affine old_transform;
+  quadrel_doc::geom::Affine new_transform;
+  std::array<double, 2> old_position{};
+  std::array<double, 2> new_position{};
+  friend bool operator==(const Placed&, const Placed&) = default;
+};
+
+// The side-effect move of one operation: exact elements rewritten in place by one offset.
+struct Shift {
+  std::vector<Placed> placed;
+  std::vector<std::string> missing;
+  double dx = 0;
+  double dy = 0;
+  bool answer = false;
+  friend bool operator==(const Shift&, const Shift&) = default;
+};
+
+// A saved view of the board; its fields come with the board views.
+struct View {};
+
+// An undo or redo step: its id and the before-images that undo it.
+using Step = std::pair<std::uint64_t, quadrel_doc::Journal>;
+
+// World transform and size of every node of some subtrees.
+using WorldSnapshot =
+    std::unordered_map<NodeId, std::pair<quadrel_doc::geom::Affine, quadrel_doc::geom::Vec2>>;
+
+// What an element record says about the containers an element lies in.
+struct Chain {
+  std::optional<std::string> frame_id;
+  std::optional<std::string> layout_group_id;
+  // Nearest group first.
+  std::vector<std::string> group_ids;
+  friend bool operator==(const Chain&, const Chain&) = default;
+};
+
+// An element's id with its x, y, width, height and angle.
+using Place = std::pair<std::string, std::array<double, 5>>;
+
+using ElementVisitor = std::function<void(NodeId, const std::string&)>;
+
+class Session {
+ public:
+  quadrel_doc::Document doc;
+  std::unordered_map<std::string, NodeId> by_source;
+  std::vector<NodeId> sent_order;
+  std::optional<std::vector<NodeId>> order_before;
+  std::optional<std::unordered_set<NodeId>> placed_nodes;
+  std::unordered_map<std::string, std::uint64_t> sent_hashes;
+  std::unordered_map<std::string, std::pair<std::uint64_t, std::uint64_t>> sent_parts;
+  std::unordered_map<std::string, std::uint64_t> sent_vector_keys;
+  std::vector<View> views;
+  std::optional<std::vector<NodeId>> order_touched;
+  std::optional<std::unordered_set<std::string>> order_pending;
+  std::vector<Step> undo_steps;
+  std::vector<Step> redo_steps;
+  std::unordered_map<std::uint64_t, Shift> step_shifts;
+  std::optional<Shift> pending_shift;
+  std::unordered_set<NodeId> shifted;
+  std::optional<std::vector<NodeId>> connector_cache;
+  std::uint64_t connector_cache_rev = 0;
+  // The side panels' models and caches (layers, media, info, watch, panel state), the operation
+  // draft, the develop cache, the frame-element lookup and the board that came with a board file
+  // join the record with the operations that use them.
+  NodeId root;
+  std::uint64_t order_rev = 0;
+  std::uint64_t next_step = 1;
+  std::uint64_t last_kept_step = 0;
+  bool keep_next = false;
+  bool compact = false;
+  bool order_changed = false;
+  double answer_ms = 0;
+
+  // ---- opening ----
+
+  // Converts board JSON to a stored document; a conversion error comes back unchanged.
+  static quadrel_doc::Result<Session> open(const Json& board);
+  // Reads and repairs a stored document; fails on unreadable JSON and on a document without page.
+  static quadrel_doc::Result<Session> from_document(const Json& stored);
+  // Replaces the content by a session opened from `board`, keeping the views and the compact
+  // flag; on error the session is unchanged.
+  quadrel_doc::Result<void> rebuild(const Json& board);
+  // The stored document JSON of `doc`.
+  Json document() const;
+  // The first inconsistency of the tree or the element-id index, or none.
+  std::optional<std::string> tree_problem() const;
+
+  // ---- element ids and the index ----
+
+  std::optional<std::string> element_id(NodeId node) const;
+  std::optional<NodeId> node(std::string_view element_id) const;
+  // Names every non-page node without a source id and brings `by_source` up to date.
+  void index();
+
+  // ---- walks ----
+
+  // Every node reachable from `root`, depth first, children in child order.
+  std::vector<NodeId> tree_ids() const;
+  void walk_elements(const ElementVisitor& visitor) const;
+  std::vector<std::pair<NodeId, std::string>> element_nodes() const;
+  // Appends the node and all its descendants in pre-order.
+  void under(NodeId node, std::vector<NodeId>& out) const;
+  std::vector<std::string> element_ids_under(const std::vector<NodeId>& nodes) const;
+  std::vector<NodeId> in_tree_order(std::vector<NodeId> nodes) const;
+  NodeId top_in_parent(NodeId node) const;
+  std::optional<std::vector<std::size_t>> path_of(NodeId node) const;
+
+  // ---- element records ----
+
+  std::optional<Place> place(NodeId node) const;
+
+  // ---- world transforms and target sets ----
+
+  // The node gets world transform `world`; its children keep theirs.
+  void set_world(NodeId node, const quadrel_doc::geom::Affine& world);
+  // The node gets world transform `world`; its children move with it.
+  void hold_world(NodeId node, const quadrel_doc::geom::Affine& world);
+  WorldSnapshot worlds_in(const std::vector<NodeId>& roots) const;
+  // The given nodes with every group whose children are all given collapsed into the group.
+  std::vector<NodeId> normalize(const std::vector<NodeId>& nodes) const;
+  // The named elements and all their ancestors; none when `value` is not an array.
+  std::optional<std::set<NodeId>> near_set(const Json& value) const;
+
+ private:
+  static Session fresh(quadrel_doc::Document doc, NodeId root);
+};
+
+// Detaches the children of every node nested kMaxDepth or more levels below a page; returns how
+// many nodes were detached.
+std::size_t cap_depth(quadrel_doc::Document& doc);
+
+// A new element id: 36 characters shaped like a random-version UUID in upper-case hexadecimal.
+std::string fresh_id();
+
+// The element walk of one subtree.
+namespace walk_elements_of {
+void visit(const Session& session, NodeId node, const ElementVisitor& visitor);
+}
+
+std::vector<std::pair<NodeId, std::string>> element_nodes_of(const Session& session);
+
+// The frame, layout group and groups the node lies in.
+Chain chain_of(const Session& session, NodeId node);
+
+// The element record of a node; none for a missing node, a page, a group or a layout group whose
+// stored record is unreadable.
+std::optional<Json> element_of(const Session& session, NodeId node);
+
+}  // namespace zefra_core::session
+
+// The handles through which structural operations change the document. Neither keeps a history:
+// the journal the session opened around the operation is its undo step.
+namespace zefra_core::edit {
+
+using quadrel_doc::NodeId;
+
+// In-place node changes; each node taken is journalled once and marked changed.
+struct Edit {
+  quadrel_doc::node::Node* node(quadrel_doc::Document& doc, NodeId id) const;
+};
+
+// One structural operation's transaction; every command applies at once.
+struct Tx {
+  Edit edit;
+  quadrel_doc::DocResult<void> cmd(quadrel_doc::Document& doc, quadrel_doc::Command command);
+  // Always succeeds with the changed flag set: the changes are already in the document.
+  quadrel_doc::DocResult<bool> commit(quadrel_doc::Document& doc);
+};
+
+// The context of one structural operation: the nodes it works on and the document it changes.
+struct Ops {
+  std::vector<NodeId> ids;
+  quadrel_doc::Document& doc;
+};
+
+}  // namespace zefra_core::edit

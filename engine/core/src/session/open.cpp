@@ -1,0 +1,44 @@
+// Opening a session from board JSON and rebuilding one in place.
+#include <iostream>
+
+#include <nlohmann/json.hpp>
+
+#include "zefra_core/session.hpp"
+#include "zefra_core/zefra/board.hpp"
+
+namespace zefra_core::session {
+
+namespace qd = quadrel_doc;
+
+qd::Result<Session> Session::open(const Json& board) {
+  qd::Result<zefra::BoardDocument> converted = zefra::board_to_document(board);
+  if (!converted) return qd::Error{converted.error()};
+  zefra::BoardDocument bd = std::move(converted).value();
+  if (const std::size_t k = cap_depth(bd.document); k > 0) {
+    std::cerr << "board opened: " << k << " parts nested deeper than " << kMaxDepth
+              << " detached\n";
+  }
+  Session s = fresh(std::move(bd.document), bd.page);
+  s.index();
+  s.sent_order = s.tree_ids();
+  s.order_rev = s.doc.dirty.revision;
+  return s;
+}
+
+qd::Result<void> Session::rebuild(const Json& board) {
+  const bool was_compact = compact;
+  std::vector<View> kept_views = std::move(views);
+  views.clear();
+  qd::Result<Session> opened = open(board);
+  if (!opened) {
+    views = std::move(kept_views);
+    return qd::Error{opened.error()};
+  }
+  *this = std::move(opened).value();
+  views = std::move(kept_views);
+  // The compact answers' seeding of what the shell holds comes with them; the flag is kept here.
+  compact = was_compact;
+  return {};
+}
+
+}  // namespace zefra_core::session
