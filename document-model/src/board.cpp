@@ -44,24 +44,19 @@ constexpr json_io::Field<ConnectorProps> kConnectorFields[] = {
     json_io::field<&ConnectorProps::label>("label", json_io::Optional),
 };
 
-template <class E, std::size_t N>
-E read_enum(const Value& v, const std::string_view (&names)[N]) {
-  return static_cast<E>(json_io::read_unit_enum(v, names));
-}
-
 }  // namespace
 
 void read_into(const Value& v, ShapeKind& out) {
-  out = read_enum<ShapeKind>(v, kShapeKindNames);
+  out = json_io::read_enum<ShapeKind>(v, kShapeKindNames);
 }
 void read_into(const Value& v, ConnectorLine& out) {
-  out = read_enum<ConnectorLine>(v, kConnectorLineNames);
+  out = json_io::read_enum<ConnectorLine>(v, kConnectorLineNames);
 }
 void read_into(const Value& v, ConnectorCap& out) {
-  out = read_enum<ConnectorCap>(v, kConnectorCapNames);
+  out = json_io::read_enum<ConnectorCap>(v, kConnectorCapNames);
 }
 void read_into(const Value& v, Magnet& out) {
-  out = read_enum<Magnet>(v, kMagnetNames);
+  out = json_io::read_enum<Magnet>(v, kMagnetNames);
 }
 void read_into(const Value& v, StickyProps& out) {
   json_io::read_struct(v, "StickyProps", kStickyFields, out);

@@ -38,7 +38,7 @@ constexpr json_io::Field<DevInfo> kDevInfoFields[] = {
 }  // namespace
 
 void read_into(const Value& v, DevStatus& out) {
-  out = static_cast<DevStatus>(json_io::read_unit_enum(v, kDevStatusNames));
+  out = json_io::read_enum<DevStatus>(v, kDevStatusNames);
 }
 void read_into(const Value& v, DevLink& out) {
   json_io::read_struct(v, "DevLink", kDevLinkFields, out);

@@ -89,7 +89,7 @@ void read_into(const Value& v, Affine& out) {
   json_io::read_struct(v, "Affine", kAffineFields, out);
 }
 void read_into(const Value& v, FillRule& out) {
-  out = static_cast<FillRule>(json_io::read_unit_enum(v, kFillRuleNames));
+  out = json_io::read_enum<FillRule>(v, kFillRuleNames);
 }
 
 void read_into(const Value& v, PathCmd& out) {

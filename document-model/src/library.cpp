@@ -43,7 +43,7 @@ constexpr json_io::Field<LibraryState> kLibraryStateFields[] = {
 }  // namespace
 
 void read_into(const Value& v, LibraryAssetKind& out) {
-  out = static_cast<LibraryAssetKind>(json_io::read_unit_enum(v, kAssetKindNames));
+  out = json_io::read_enum<LibraryAssetKind>(v, kAssetKindNames);
 }
 void read_into(const Value& v, LibraryRef& out) {
   json_io::read_struct(v, "LibraryRef", kLibraryRefFields, out);

@@ -235,7 +235,7 @@ void members(Sink& s, const ComponentLink& v) {
 }
 
 void read_into(const Value& v, OverrideField& out) {
-  out = static_cast<OverrideField>(json_io::read_unit_enum(v, kOverrideNames));
+  out = json_io::read_enum<OverrideField>(v, kOverrideNames);
 }
 
 void read_into(const Value& v, PropKind& out) {

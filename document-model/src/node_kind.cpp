@@ -241,7 +241,7 @@ void read_into(const Value& v, ArcData& out) {
 }
 
 void read_into(const Value& v, BooleanOp& out) {
-  out = static_cast<BooleanOp>(json_io::read_unit_enum(v, kBooleanOpNames));
+  out = json_io::read_enum<BooleanOp>(v, kBooleanOpNames);
 }
 
 void read_into(const Value& v, SlideProps& out) {

@@ -95,11 +95,6 @@ constexpr std::string_view kGridChildAlignNames[] = {"Start", "Center", "End", "
 constexpr std::string_view kConstraintNames[] = {"Min", "Max", "Center", "Stretch", "Scale"};
 
 template <class E, std::size_t N>
-E read_enum(const Value& v, const std::string_view (&names)[N]) {
-  return static_cast<E>(json_io::read_unit_enum(v, names));
-}
-
-template <class E, std::size_t N>
 std::string_view name_of(E e, const std::string_view (&names)[N]) {
   return names[static_cast<std::size_t>(e)];
 }
@@ -259,16 +254,16 @@ std::size_t written_track_count(const GridTracks& v) {
 }  // namespace
 
 void read_into(const Value& v, LayoutDirection& out) {
-  out = read_enum<LayoutDirection>(v, kDirectionNames);
+  out = json_io::read_enum<LayoutDirection>(v, kDirectionNames);
 }
 void read_into(const Value& v, LayoutAlign& out) {
-  out = read_enum<LayoutAlign>(v, kAlignNames);
+  out = json_io::read_enum<LayoutAlign>(v, kAlignNames);
 }
 void read_into(const Value& v, CounterAlignContent& out) {
-  out = read_enum<CounterAlignContent>(v, kAlignContentNames);
+  out = json_io::read_enum<CounterAlignContent>(v, kAlignContentNames);
 }
 void read_into(const Value& v, Sizing& out) {
-  out = read_enum<Sizing>(v, kSizingNames);
+  out = json_io::read_enum<Sizing>(v, kSizingNames);
 }
 
 void read_into(const Value& v, GridTrack& out) {
@@ -304,13 +299,13 @@ void read_into(const Value& v, AutoLayout& out) {
 }
 
 void read_into(const Value& v, AlignSelf& out) {
-  out = read_enum<AlignSelf>(v, kAlignSelfNames);
+  out = json_io::read_enum<AlignSelf>(v, kAlignSelfNames);
 }
 void read_into(const Value& v, GridChildAlign& out) {
-  out = read_enum<GridChildAlign>(v, kGridChildAlignNames);
+  out = json_io::read_enum<GridChildAlign>(v, kGridChildAlignNames);
 }
 void read_into(const Value& v, Constraint& out) {
-  out = read_enum<Constraint>(v, kConstraintNames);
+  out = json_io::read_enum<Constraint>(v, kConstraintNames);
 }
 
 void read_into(const Value& v, StretchedAxes& out) {

@@ -433,11 +433,6 @@ Value tree_choice(json_io::Names names, const V& v) {
       v);
 }
 
-template <class E, std::size_t N>
-E read_enum(const Value& v, const std::string_view (&names)[N]) {
-  return static_cast<E>(json_io::read_unit_enum(v, names));
-}
-
 constexpr json_io::Field<Transition> kTransitionFields[] = {
     json_io::field<&Transition::kind>("kind"),
     json_io::field<&Transition::easing>("easing"),
@@ -480,7 +475,7 @@ constexpr json_io::Field<Flow> kFlowFields[] = {
 // ---- readers --------------------------------------------------------------------------------
 
 void read_into(const Value& v, Direction& out) {
-  out = read_enum<Direction>(v, kDirectionNames);
+  out = json_io::read_enum<Direction>(v, kDirectionNames);
 }
 void read_into(const Value& v, TransitionKind& out) {
   read_choice(v, kTransitionKindNames, out);
@@ -492,13 +487,13 @@ void read_into(const Value& v, Transition& out) {
   json_io::read_struct(v, "Transition", kTransitionFields, out);
 }
 void read_into(const Value& v, GamepadDevice& out) {
-  out = read_enum<GamepadDevice>(v, kGamepadDeviceNames);
+  out = json_io::read_enum<GamepadDevice>(v, kGamepadDeviceNames);
 }
 void read_into(const Value& v, Trigger& out) {
   read_choice(v, kTriggerNames, out);
 }
 void read_into(const Value& v, OverlayPosition& out) {
-  out = read_enum<OverlayPosition>(v, kOverlayPositionNames);
+  out = json_io::read_enum<OverlayPosition>(v, kOverlayPositionNames);
 }
 void read_into(const Value& v, MediaOp& out) {
   read_choice(v, kMediaOpNames, out);
@@ -520,7 +515,7 @@ void read_into(const Value& v, Action& out) {
 }
 
 void read_into(const Value& v, Overflow& out) {
-  out = read_enum<Overflow>(v, kOverflowNames);
+  out = json_io::read_enum<Overflow>(v, kOverflowNames);
 }
 void read_into(const Value& v, VideoFill& out) {
   json_io::read_struct(v, "VideoFill", kVideoFillFields, out);
@@ -731,10 +726,10 @@ constexpr json_io::Field<Ternary> kTernaryFields[] = {
 }  // namespace
 
 void read_into(const Value& v, UnaryOp& out) {
-  out = static_cast<UnaryOp>(json_io::read_unit_enum(v, kUnaryOpNames));
+  out = json_io::read_enum<UnaryOp>(v, kUnaryOpNames);
 }
 void read_into(const Value& v, BinaryOp& out) {
-  out = static_cast<BinaryOp>(json_io::read_unit_enum(v, kBinaryOpNames));
+  out = json_io::read_enum<BinaryOp>(v, kBinaryOpNames);
 }
 
 void read_into(const Value& v, ExprValue& out) {

@@ -59,7 +59,7 @@ void members(Sink& s, const PrototypeDevice& v) {
 }
 
 void read_into(const Value& v, GuideAxis& out) {
-  out = static_cast<GuideAxis>(json_io::read_unit_enum(v, kGuideAxisNames));
+  out = json_io::read_enum<GuideAxis>(v, kGuideAxisNames);
 }
 
 void read_into(const Value& v, Guide& out) {
@@ -68,7 +68,7 @@ void read_into(const Value& v, Guide& out) {
 }
 
 void read_into(const Value& v, ExportFileFormat& out) {
-  out = static_cast<ExportFileFormat>(json_io::read_unit_enum(v, kFormatNames));
+  out = json_io::read_enum<ExportFileFormat>(v, kFormatNames);
 }
 
 void read_into(const Value& v, ExportConstraint& out) {

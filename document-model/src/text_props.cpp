@@ -49,7 +49,7 @@ void members(Sink& s, const TextProps& v) {
 }
 
 void read_into(const Value& v, TextWrap& out) {
-  out = static_cast<TextWrap>(json_io::read_unit_enum(v, kTextWrapNames));
+  out = json_io::read_enum<TextWrap>(v, kTextWrapNames);
 }
 
 void read_into(const Value& v, TextProps& out) {

@@ -47,13 +47,13 @@ void members(Sink& s, const ListRange& v) {
 }
 
 void read_into(const Value& v, ListKind& out) {
-  out = static_cast<ListKind>(json_io::read_unit_enum(v, kListKindNames));
+  out = json_io::read_enum<ListKind>(v, kListKindNames);
 }
 void read_into(const Value& v, TextDirection& out) {
-  out = static_cast<TextDirection>(json_io::read_unit_enum(v, kTextDirectionNames));
+  out = json_io::read_enum<TextDirection>(v, kTextDirectionNames);
 }
 void read_into(const Value& v, LeadingTrim& out) {
-  out = static_cast<LeadingTrim>(json_io::read_unit_enum(v, kLeadingTrimNames));
+  out = json_io::read_enum<LeadingTrim>(v, kLeadingTrimNames);
 }
 void read_into(const Value& v, ParagraphProps& out) {
   out = ParagraphProps{};

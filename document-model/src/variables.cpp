@@ -69,7 +69,7 @@ void read_into(const Value& v, VariableCollection& out) {
   json_io::read_struct(v, "VariableCollection", kVariableCollectionFields, out);
 }
 void read_into(const Value& v, VariableKind& out) {
-  out = static_cast<VariableKind>(json_io::read_unit_enum(v, kVariableKindNames));
+  out = json_io::read_enum<VariableKind>(v, kVariableKindNames);
 }
 
 void read_into(const Value& v, VariableValue& out) {

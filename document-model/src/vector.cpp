@@ -200,7 +200,7 @@ void read_optional_enum(const Value& v, std::optional<E>& out, const std::string
     out.reset();
     return;
   }
-  out = static_cast<E>(json_io::read_unit_enum(v, names));
+  out = json_io::read_enum<E>(v, names);
 }
 
 constexpr json_io::Field<Vertex> kVertexFields[] = {
@@ -247,7 +247,7 @@ constexpr json_io::Field<VectorNetwork> kNetworkFields[] = {
 }  // namespace
 
 void read_into(const Value& v, HandleMirror& out) {
-  out = static_cast<HandleMirror>(json_io::read_unit_enum(v, kMirrorNames));
+  out = json_io::read_enum<HandleMirror>(v, kMirrorNames);
 }
 void read_into(const Value& v, Vertex& out) {
   json_io::read_struct(v, "Vertex", kVertexFields, out);

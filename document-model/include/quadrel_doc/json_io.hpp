@@ -273,6 +273,12 @@ Variant read_variant(const Value& v, Names names);
 // An enumeration whose variants carry no data.
 std::size_t read_unit_enum(const Value& v, Names names);
 
+// An enumeration whose variants carry no data, named by `names` in declaration order.
+template <class E>
+E read_enum(const Value& v, Names names) {
+  return static_cast<E>(read_unit_enum(v, names));
+}
+
 // The data a variant needs, or the failure its form calls for.
 void expect_unit(const Variant& var);
 const Value& expect_newtype(const Variant& var);
