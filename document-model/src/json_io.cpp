@@ -94,6 +94,14 @@ std::string format_shortest(F value, int max_plain) {
   return out;
 }
 
+template <class I>
+void append_integer(std::string& out, I n) {
+  char buf[24];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, n);
+  (void)ec;
+  out.append(buf, end);
+}
+
 // Appends `s` to `out`, replacing every invalid UTF-8 sequence by U+FFFD. Calls `emit` for each
 // valid run so callers can escape as they copy.
 template <class Emit>
@@ -332,19 +340,13 @@ void TextWriter::f64(double d) {
 
 void TextWriter::u64(std::uint64_t n) {
   sep();
-  char buf[24];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, n);
-  (void)ec;
-  out_.append(buf, end);
+  append_integer(out_, n);
   comma_ = true;
 }
 
 void TextWriter::i64(std::int64_t n) {
   sep();
-  char buf[24];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, n);
-  (void)ec;
-  out_.append(buf, end);
+  append_integer(out_, n);
   comma_ = true;
 }
 
