@@ -80,7 +80,7 @@ TEST(Geometry, ExactGeometryKeepsStoredNumbersWithinTolerance) {
   EXPECT_EQ(g, (ExactGeometry{10, 20, 100.5, 50, 0.5, 0.9}));
 }
 
-TEST(Geometry, ParseGeometryNeedsSixReadablePieces) {
+TEST(Geometry, ParseGeometryNeedsSixReadableNumbers) {
   struct Case {
     const char* text;
     std::optional<ExactGeometry> want;

@@ -46,7 +46,7 @@ BoxPlace zefra_geometry(const quadrel_doc::geom::Affine& t, float width, float h
 ExactGeometry exact_geometry(const nlohmann::json& stored, double x, double y, double width,
                              double height, double angle, double opacity);
 
-// The six numbers of a "zefra.geometry" text: the first six of its ","-separated pieces, each a
+// The six numbers of a "zefra.geometry" text: the first six of its ","-separated fields, each a
 // decimal number without surrounding white space; none when fewer than six read.
 std::optional<ExactGeometry> parse_geometry(std::string_view text);
 
