@@ -72,7 +72,9 @@ TEST(NodeKindJson, EveryKindIsWrittenAndReadBack) {
   for (const Case& c : cases) {
     SCOPED_TRACE(json_io::to_text(c.kind));
     EXPECT_EQ(c.kind.tag(), c.tag);
-    if (!c.json.empty()) EXPECT_EQ(json_io::to_text(c.kind), c.json);
+    if (!c.json.empty()) {
+      EXPECT_EQ(json_io::to_text(c.kind), c.json);
+    }
     expect_both_writers_round_trip(c.kind);
   }
 }

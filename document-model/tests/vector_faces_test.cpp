@@ -96,7 +96,9 @@ TEST(VectorFaces, FoundByHalfEdgeWalks) {
       EXPECT_EQ(sorted_loops(faces[i].loops), c.faces[i].loops);
       EXPECT_GT(faces[i].area, 0.001f);
       // Curved outlines are flattened, so only straight ones have an exact area.
-      if (c.faces[i].area > 0) EXPECT_NEAR(faces[i].area, c.faces[i].area, 1e-3f);
+      if (c.faces[i].area > 0) {
+        EXPECT_NEAR(faces[i].area, c.faces[i].area, 1e-3f);
+      }
     }
   }
 }

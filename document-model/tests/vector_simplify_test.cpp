@@ -70,7 +70,9 @@ TEST(VectorSimplify, ClosedLoopIsRefittedFromItsFirstSegmentsStart) {
   }
   // Inner new points whose two handles are set are smooth.
   for (std::size_t v = 1; v + 1 < n.vertices.size(); ++v) {
-    if (n.ends_at(v).size() == 2) EXPECT_EQ(n.vertices[v].mirror, HandleMirror::Angle) << v;
+    if (n.ends_at(v).size() == 2) {
+      EXPECT_EQ(n.vertices[v].mirror, HandleMirror::Angle) << v;
+    }
   }
 }
 
@@ -110,7 +112,9 @@ TEST(VectorSimplify, JunctionsOpenEndsRoundedCornersAndLoneSegmentsStay) {
     const VectorNetwork before = c.net;
     EXPECT_EQ(c.net.simplify(0.5f), c.removed);
     for (Vec2 p : c.kept) EXPECT_TRUE(has_vertex_near(c.net, p, 0)) << p.x << "," << p.y;
-    if (c.removed == 0) EXPECT_EQ(c.net, before);
+    if (c.removed == 0) {
+      EXPECT_EQ(c.net, before);
+    }
   }
 }
 
