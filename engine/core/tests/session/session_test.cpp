@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "quadrel_doc/journal.hpp"
+#include "zefra_core/zefra/geometry.hpp"
 
 namespace zefra_core::session {
 namespace {
@@ -440,6 +441,300 @@ TEST(SessionCheck, TreeProblemNamesTheFirstInconsistency) {
     c.damage(s, na, nb, nc);
     EXPECT_EQ(s.tree_problem(), c.want);
   }
+}
+
+TEST(SessionOpen, OpenConvertsBoardJson) {
+  const Json board = Json::parse(R"({"elements": [
+      {"id": "F", "kind": "frame", "x": 0, "y": 0, "width": 200, "height": 200},
+      {"id": "A", "kind": "rectangle", "x": 10, "y": 20, "width": 30, "height": 40, "frameId": "F"},
+      {"id": "B", "kind": "ellipse", "x": 300, "y": 0, "width": 5, "height": 5}]})");
+  auto s = Session::open(board);
+  ASSERT_TRUE(s.ok()) << s.error();
+  EXPECT_EQ(ids_of(s->element_nodes()), (std::vector<std::string>{"F", "A", "B"}));
+  EXPECT_EQ(s->sent_order, s->tree_ids());
+  EXPECT_EQ(s->tree_problem(), std::nullopt);
+  const auto a = element_of(*s, *s->node("A"));
+  ASSERT_TRUE(a);
+  EXPECT_EQ((*a)["x"], 10);
+  EXPECT_EQ((*a)["y"], 20);
+  EXPECT_EQ((*a)["frameId"], "F");
+}
+
+TEST(SessionOpen, RebuildKeepsViewsAndCompactAndDropsHistory) {
+  auto s = Session::open(Json::parse(R"({"elements": [{"id": "A", "kind": "rectangle"}]})"));
+  ASSERT_TRUE(s.ok()) << s.error();
+  s->views.resize(2);
+  s->undo_steps.emplace_back(4, qd::Journal{});
+  s->redo_steps.emplace_back(5, qd::Journal{});
+  s->next_step = 6;
+  s->compact = true;
+  ASSERT_TRUE(s->rebuild(Json::parse(R"({"elements": [{"id": "B", "kind": "rectangle"}]})")).ok());
+  EXPECT_EQ(s->views.size(), 2u);
+  EXPECT_TRUE(s->undo_steps.empty());
+  EXPECT_TRUE(s->redo_steps.empty());
+  EXPECT_EQ(s->next_step, 1u);
+  EXPECT_TRUE(s->compact);
+  EXPECT_FALSE(s->node("A"));
+  EXPECT_TRUE(s->node("B"));
+}
+
+// ---- element records --------------------------------------------------------------------------
+
+TEST(SessionRecords, ElementOfGivesNoneForNonElements) {
+  Board b;
+  const NodeId group = b.add(b.page, NodeKind::Group{}, "G",
+                             {{"zefra.role", "group"}, {"zefra.frameElement", R"({"id":"X"})"}});
+  const NodeId array = b.add(b.page, NodeKind::Frame{}, "L1", layout_group("[]"));
+  const NodeId broken = b.add(b.page, NodeKind::Frame{}, "L2", layout_group("{oops"));
+  Session s = b.bare();
+  for (const NodeId id : {b.page, group, array, broken, NodeId{9999}}) {
+    SCOPED_TRACE(id.value);
+    EXPECT_EQ(element_of(s, id), std::nullopt);
+    EXPECT_EQ(s.place(id), std::nullopt);
+  }
+}
+
+TEST(SessionRecords, LayoutGroupKeepsStoredGeometryWhileItMatches) {
+  Board b;
+  const NodeId lg =
+      b.add(b.page, NodeKind::Frame{}, "LG",
+            layout_group(R"({"id":"L","x":12.34567,"y":0,"width":100,"height":50,"extra":true})"),
+            Affine::translate(12.34567f, 0));
+  b.doc.get_mut(lg)->size = {100, 50};
+  Session s = b.bare();
+  auto rec = element_of(s, lg);
+  ASSERT_TRUE(rec);
+  EXPECT_EQ((*rec)["x"], 12.34567);
+  EXPECT_EQ((*rec)["width"], 100);
+  EXPECT_EQ((*rec)["extra"], true);
+  EXPECT_TRUE(rec->contains("fillColor"));
+  EXPECT_TRUE(rec->contains("cornerRadius"));
+
+  s.doc.get_mut(lg)->transform.tx += 10;
+  rec = element_of(s, lg);
+  ASSERT_TRUE(rec);
+  EXPECT_EQ((*rec)["x"], 22.3457);
+}
+
+TEST(SessionRecords, OrdinaryElementCarriesItsContainersAndAPositiveZeroAngle) {
+  Board b;
+  const NodeId f = b.add(b.page, NodeKind::Frame{}, "F");
+  const NodeId g = b.add(f, NodeKind::Group{}, "G", kGroupRole);
+  const NodeId r = b.add(g, NodeKind::Rectangle{}, "R", {}, Affine{1, -0.0f, 0, 1, 3, 4});
+  Session s = b.bare();
+  const auto rec = element_of(s, r);
+  ASSERT_TRUE(rec);
+  EXPECT_EQ((*rec)["id"], "R");
+  EXPECT_EQ((*rec)["frameId"], "F");
+  EXPECT_EQ((*rec)["groupIds"], Json::array({"G"}));
+  ASSERT_TRUE((*rec)["angle"].is_number());
+  EXPECT_FALSE(std::signbit((*rec)["angle"].get<double>()));
+}
+
+TEST(SessionRecords, PlacePrefersStoredGeometryWhenClose) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> geometry;
+    std::optional<std::string> role;
+    double want_x;
+  };
+  const Case cases[] = {
+      {"stored and close", "12.34567,0,100,50,0,1", std::nullopt, 12.34567},
+      {"stored but far", "40,0,100,50,0,1", std::nullopt, 12.3457},
+      {"too few numbers", "12.34567,0,100", std::nullopt, 12.3457},
+      {"role set: record path", "12.34567,0,100,50,0,1", "photo", 12.34567},
+      {"no stored geometry", std::nullopt, std::nullopt, 12.3457},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Board b;
+    Data data;
+    if (c.geometry) data["zefra.geometry"] = *c.geometry;
+    if (c.role) data["zefra.role"] = *c.role;
+    const NodeId n =
+        b.add(b.page, NodeKind::Rectangle{}, std::nullopt, data, Affine::translate(12.34567f, 0));
+    b.doc.get_mut(n)->size = {100, 50};
+    Session s = b.bare();
+    const auto p = s.place(n);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->first, "n" + std::to_string(n.value));
+    EXPECT_DOUBLE_EQ(p->second[0], c.want_x);
+    EXPECT_DOUBLE_EQ(p->second[2], 100);
+    const auto rec = element_of(s, n);
+    ASSERT_TRUE(rec);
+    EXPECT_EQ((*rec)["id"], p->first);
+  }
+}
+
+// ---- world transforms and target sets ---------------------------------------------------------
+
+TEST(SessionWorld, SetWorldKeepsChildrenAndHoldWorldTakesThemAlong) {
+  struct Case {
+    const char* name;
+    bool hold;
+    float child_dx;
+  };
+  for (const Case& c : {Case{"set", false, 0}, Case{"hold", true, 90}}) {
+    SCOPED_TRACE(c.name);
+    Board b;
+    const NodeId f = b.add(b.page, NodeKind::Frame{}, "F", {}, Affine::translate(10, 10));
+    const NodeId c1 = b.add(f, NodeKind::Rectangle{}, "C1", {}, Affine::translate(5, 5));
+    const NodeId c2 = b.add(f, NodeKind::Rectangle{}, "C2", {}, Affine::translate(20, 0));
+    Session s = b.opened();
+    const qd::Document before = s.doc;
+    s.doc.begin_journal();
+    const Affine w = Affine::translate(100, 10);
+    c.hold ? s.hold_world(f, w) : s.set_world(f, w);
+    EXPECT_EQ(s.doc.world_transform(f), w);
+    EXPECT_EQ(s.doc.world_transform(c1), Affine::translate(15 + c.child_dx, 15));
+    EXPECT_EQ(s.doc.world_transform(c2), Affine::translate(30 + c.child_dx, 10));
+    // Every write went through the journal.
+    (void)s.doc.restore(std::move(*s.doc.journal));
+    EXPECT_EQ(s.doc, before);
+  }
+}
+
+TEST(SessionWorld, SingularParentCountsAsIdentity) {
+  Board b;
+  const NodeId f = b.add(b.page, NodeKind::Frame{}, "F", {}, Affine{0, 0, 0, 0, 7, 7});
+  const NodeId leaf = b.add(f, NodeKind::Rectangle{}, "L");
+  const NodeId top = b.add(b.page, NodeKind::Rectangle{}, "T");
+  Session s = b.opened();
+  const Affine w{0.5f, 0, 0, 2, 3, 4};
+  for (const NodeId id : {leaf, top}) {
+    SCOPED_TRACE(id.value);
+    s.set_world(id, w);
+    EXPECT_EQ(s.doc.get(id)->transform, w);
+    s.hold_world(id, Affine::translate(1, 1));
+    EXPECT_EQ(s.doc.get(id)->transform, Affine::translate(1, 1));
+  }
+}
+
+TEST(SessionWorld, WorldsInRecordsTrueWorldOfEverySubtreeNode) {
+  Board b;
+  const NodeId f = b.add(b.page, NodeKind::Frame{}, "F", {}, Affine::translate(100, 0));
+  const NodeId inner = b.add(f, NodeKind::Frame{}, "I", {}, Affine::translate(10, 0));
+  const NodeId leaf = b.add(inner, NodeKind::Rectangle{}, "L", {}, Affine::translate(1, 0));
+  Session s = b.opened();
+  // A root nested in a moved frame is recorded at its place on the board.
+  const WorldSnapshot snap = s.worlds_in({inner, NodeId{9999}});
+  ASSERT_EQ(snap.size(), 2u);
+  EXPECT_EQ(snap.at(inner).first, Affine::translate(110, 0));
+  EXPECT_EQ(snap.at(leaf).first, Affine::translate(111, 0));
+  EXPECT_EQ(snap.at(leaf).second, (qd::geom::Vec2{10, 10}));
+}
+
+TEST(SessionWorld, NormalizeCollapsesCompleteGroups) {
+  Board b;
+  const NodeId g = b.add(b.page, NodeKind::Group{}, "G", kGroupRole);
+  const NodeId a = b.add(g, NodeKind::Rectangle{}, "A");
+  const NodeId c = b.add(g, NodeKind::Rectangle{}, "C");
+  const NodeId inner = b.add(g, NodeKind::Group{}, "I", kGroupRole);
+  const NodeId d = b.add(inner, NodeKind::Rectangle{}, "D");
+  const NodeId e = b.add(inner, NodeKind::Rectangle{}, "E");
+  const NodeId f = b.add(b.page, NodeKind::Frame{}, "F");
+  const NodeId x = b.add(f, NodeKind::Rectangle{}, "X");
+  const NodeId y = b.add(f, NodeKind::Rectangle{}, "Y");
+  Session s = b.opened();
+  struct Case {
+    const char* name;
+    std::vector<NodeId> in, want;
+  };
+  const Case cases[] = {
+      {"inner group complete", {e, d}, {inner}},
+      {"nested complete groups to the outermost", {a, c, d, e}, {g}},
+      {"two of three", {a, c}, {a, c}},
+      {"frame children stay", {x, y}, {x, y}},
+      {"mixed", {y, d, e, a}, {a, inner, y}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    EXPECT_EQ(s.normalize(k.in), k.want);
+  }
+}
+
+TEST(SessionWorld, NearSetAddsAncestorsOnce) {
+  Board b;
+  const NodeId f = b.add(b.page, NodeKind::Frame{}, "F");
+  const NodeId a = b.add(f, NodeKind::Rectangle{}, "A");
+  Session s = b.opened();
+  struct Case {
+    const char* name;
+    Json value;
+    std::optional<std::set<NodeId>> want;
+  };
+  const Case cases[] = {
+      {"child and parent", Json::array({"A", "F", 3}), std::set<NodeId>{a, f, b.page}},
+      {"unknown id", Json::array({"nope"}), std::set<NodeId>{}},
+      {"not an array", "A", std::nullopt},
+      {"absent", nullptr, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(s.near_set(c.value), c.want);
+  }
+}
+
+// ---- edit transactions ------------------------------------------------------------------------
+
+TEST(SessionEdit, EditTakesEachNodeThroughTheJournalOnce) {
+  Board b;
+  const NodeId r = b.add(b.page, NodeKind::Rectangle{}, "R");
+  Session s = b.opened();
+  const qd::Document before = s.doc;
+  s.doc.begin_journal();
+  const std::uint64_t rev = s.doc.dirty.revision;
+  edit::Edit e;
+  EXPECT_EQ(e.node(s.doc, NodeId{9999}), nullptr);
+  EXPECT_TRUE(s.doc.journal->before.empty());
+  EXPECT_EQ(s.doc.dirty.revision, rev);
+
+  e.node(s.doc, r)->opacity = 0.5f;
+  e.node(s.doc, r)->opacity = 0.25f;
+  ASSERT_EQ(s.doc.journal->before.size(), 1u);
+  (void)s.doc.restore(std::move(*s.doc.journal));
+  EXPECT_EQ(s.doc, before);
+}
+
+TEST(SessionEdit, TransactionAppliesAtOnceAndTheJournalUndoesItWhole) {
+  Board b;
+  const NodeId f = b.add(b.page, NodeKind::Frame{}, "F");
+  const NodeId r = b.add(b.page, NodeKind::Rectangle{}, "R");
+  const NodeId gone = b.add(b.page, NodeKind::Rectangle{}, "D");
+  Session s = b.opened();
+  const qd::Document before = s.doc;
+  s.doc.begin_journal();
+  edit::Tx tx;
+  using Cmd = qd::Command;
+  EXPECT_TRUE(tx.cmd(s.doc, Cmd{Cmd::Move{r, f, 0}}).ok());
+  // Later steps see earlier ones: the moved node already has its new parent.
+  EXPECT_EQ(tx.edit.node(s.doc, r)->parent, f);
+  tx.edit.node(s.doc, r)->opacity = 0.5f;
+  EXPECT_TRUE(tx.cmd(s.doc, Cmd{Cmd::RemoveSubtree{gone}}).ok());
+  EXPECT_TRUE(
+      tx.cmd(s.doc, Cmd{Cmd::InsertSubtree{{Node::make(NodeId{500}, NodeKind::Ellipse{})}, f, 1}})
+          .ok());
+  const auto failed = tx.cmd(s.doc, Cmd{Cmd::Move{NodeId{9999}, f, 0}});
+  EXPECT_FALSE(failed.ok());
+  const auto done = tx.commit(s.doc);
+  ASSERT_TRUE(done.ok());
+  EXPECT_TRUE(*done);
+  (void)s.doc.restore(std::move(*s.doc.journal));
+  // The id counter keeps its raise, so a restored board never hands out an id twice.
+  EXPECT_EQ(s.doc.nodes, before.nodes);
+  EXPECT_EQ(s.doc.pages, before.pages);
+}
+
+TEST(SessionEdit, TransactionWhoseCommandsAllFailStillCommits) {
+  Board b;
+  Session s = b.opened();
+  edit::Tx tx;
+  using Cmd = qd::Command;
+  EXPECT_FALSE(tx.cmd(s.doc, Cmd{Cmd::RemoveSubtree{NodeId{9999}}}).ok());
+  EXPECT_FALSE(tx.cmd(s.doc, Cmd{Cmd::Move{NodeId{9998}, s.root, 0}}).ok());
+  const auto done = tx.commit(s.doc);
+  ASSERT_TRUE(done.ok());
+  EXPECT_TRUE(*done);
 }
 
 }  // namespace
