@@ -11,6 +11,44 @@ namespace quadrel_doc::node {
 
 using json_io::Value;
 
+namespace kinds {
+
+// The kind's data as named members, for the variants with fields; both writers share it.
+template <class Sink>
+void members(Sink& s, const Page& k) {
+  s.member("background", k.background);
+}
+template <class Sink>
+void members(Sink& s, const Polygon& k) {
+  s.member("count", k.count);
+}
+template <class Sink>
+void members(Sink& s, const Star& k) {
+  s.member("count", k.count);
+  s.member("inner_ratio", k.inner_ratio);
+}
+template <class Sink>
+void members(Sink& s, const Vector& k) {
+  s.member("paths", k.paths);
+  s.member("network", k.network);
+}
+template <class Sink>
+void members(Sink& s, const Instance& k) {
+  s.member("frame", k.frame);
+  s.member("component", k.component);
+  s.member("component_key", k.component_key);
+}
+template <class Sink>
+void members(Sink& s, const Stamp& k) {
+  s.member("kind", k.kind);
+}
+template <class Sink>
+void members(Sink& s, const Unknown& k) {
+  s.member("type_name", k.type_name);
+}
+
+}  // namespace kinds
+
 namespace {
 
 constexpr std::string_view kBooleanOpNames[] = {"Union", "Subtract", "Intersect", "Exclude"};
@@ -63,43 +101,9 @@ constexpr json_io::Field<kinds::Unknown> kUnknownFields[] = {
     json_io::field<&kinds::Unknown::type_name>("type_name"),
 };
 
-// The kind's data as named members, for the variants with fields; both writers share it.
-template <class F>
-void for_each_field(const kinds::Page& k, F&& member) {
-  member("background", k.background);
-}
-template <class F>
-void for_each_field(const kinds::Polygon& k, F&& member) {
-  member("count", k.count);
-}
-template <class F>
-void for_each_field(const kinds::Star& k, F&& member) {
-  member("count", k.count);
-  member("inner_ratio", k.inner_ratio);
-}
-template <class F>
-void for_each_field(const kinds::Vector& k, F&& member) {
-  member("paths", k.paths);
-  member("network", k.network);
-}
-template <class F>
-void for_each_field(const kinds::Instance& k, F&& member) {
-  member("frame", k.frame);
-  member("component", k.component);
-  member("component_key", k.component_key);
-}
-template <class F>
-void for_each_field(const kinds::Stamp& k, F&& member) {
-  member("kind", k.kind);
-}
-template <class F>
-void for_each_field(const kinds::Unknown& k, F&& member) {
-  member("type_name", k.type_name);
-}
-
 template <class K>
-concept HasFields = requires(const K& k) {
-  for_each_field(k, [](std::string_view, const auto&) {});
+concept HasFields = requires(const K& k, json_io::TextSink& s) {
+  members(s, k);
 };
 
 // The one value a wrapped variant holds.
@@ -278,13 +282,7 @@ void write_text(json_io::TextWriter& w, const NodeKind& v) {
       [&](const auto& k) {
         using K = std::decay_t<decltype(k)>;
         if constexpr (HasFields<K>) {
-          json_io::write_variant(w, name, [&] {
-            w.begin_object();
-            for_each_field(k, [&](std::string_view key, const auto& value) {
-              json_io::write_member(w, key, value);
-            });
-            w.end_object();
-          });
+          json_io::write_variant(w, name, [&] { json_io::write_record(w, k); });
         } else if constexpr (Wrapped<K>) {
           json_io::write_variant(w, name, [&] { write_text(w, wrapped(k)); });
         } else {
@@ -319,11 +317,7 @@ Value to_tree(const NodeKind& v) {
         using K = std::decay_t<decltype(k)>;
         using json_io::to_tree;
         if constexpr (HasFields<K>) {
-          Value o = Value::object();
-          for_each_field(k, [&](std::string_view key, const auto& value) {
-            o[std::string(key)] = to_tree(value);
-          });
-          return json_io::tree_variant(name, std::move(o));
+          return json_io::tree_variant(name, json_io::record_tree(k));
         } else if constexpr (Wrapped<K>) {
           return json_io::tree_variant(name, to_tree(wrapped(k)));
         } else {
