@@ -453,6 +453,10 @@ void write_text(Json& record, const quadrel_doc::node::TextProps& props,
                          {"hangingList", props.paragraph.hanging_list}};
 }
 
+void write_text(Json& record, const quadrel_doc::node::TextProps& props) {
+  zefra::write_text(record, props, {});
+}
+
 Json text_element(const quadrel_doc::node::TextProps& props) {
   Json record = {{"id", "measure"}, {"kind", "text"}, {"x", 0},
                  {"y", 0},          {"width", 0},     {"height", 0}};

@@ -61,7 +61,9 @@ quadrel_doc::node::TextProps text_props(const nlohmann::json& record);
 // Writes the text keys over `record`. `run_links` holds one optional link per run position;
 // a run with a link gets it back as its style's "link".
 void write_text(nlohmann::json& record, const quadrel_doc::node::TextProps& props,
-                const std::vector<std::optional<nlohmann::json>>& run_links = {});
+                const std::vector<std::optional<nlohmann::json>>& run_links);
+// The same without run links.
+void write_text(nlohmann::json& record, const quadrel_doc::node::TextProps& props);
 // The minimal text record the text measuring callback takes: "id" "measure", kind "text", a
 // zero box and the text keys (runs without links).
 nlohmann::json text_element(const quadrel_doc::node::TextProps& props);
