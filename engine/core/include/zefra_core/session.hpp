@@ -56,6 +56,30 @@ struct Shift {
   friend bool operator==(const Shift&, const Shift&) = default;
 };
 
+// The error of element edits and patches that cannot be applied in place.
+struct Structural {
+  enum class Kind {
+    // A named container or element does not exist as the edit requires.
+    Unknown,
+    // The element cannot be changed in place.
+    Moved,
+  };
+  Kind kind = Kind::Unknown;
+  std::string id;
+  friend bool operator==(const Structural&, const Structural&) = default;
+};
+
+// `Unknown("id")` or `Moved("id")`, the id quoted with backslash escapes.
+std::string to_string(const Structural& e);
+
+// Step limits: the size of one step, of both stacks together, and the undo steps kept.
+inline constexpr std::size_t kMaxStepSize = 20000;
+inline constexpr std::size_t kMaxHistorySize = 100000;
+inline constexpr std::size_t kMaxUndoSteps = 20;
+
+// The size of a step: its before-images, plus one for a styles snapshot.
+std::size_t step_size(const quadrel_doc::Journal& journal);
+
 // A saved view of the board; its fields come with the board views.
 struct View {};
 
@@ -162,8 +186,41 @@ class Session {
   // The named elements and all their ancestors; none when `value` is not an array.
   std::optional<std::set<NodeId>> near_set(const Json& value) const;
 
+  // ---- steps and recovery ----
+
+  // Runs `call(*this)`; when `keep_next` was set, the journal of what it changed becomes one undo
+  // step (also when the call reports a failure, so the caller can undo what it did change) and
+  // `last_kept_step` names it.
+  template <class Call>
+  auto keeping(Call&& call) -> decltype(call(*this)) {
+    last_kept_step = 0;
+    const bool keep = keep_next;
+    keep_next = false;
+    if (!keep) return call(*this);
+    doc.begin_journal();
+    auto result = call(*this);
+    keep_journal();
+    return result;
+  }
+  // Drops the oldest undo steps while there are more than the limits allow (at least one undo
+  // step stays), then the shifts of steps no longer held.
+  void trim_steps();
+  // Puts the session back in a consistent state after a call failed midway: the open journal is
+  // restored, the running operation's in-place moves are undone, and the next answer is whole.
+  void recover_from_panic();
+
+  // ---- shifts ----
+
+  // Bookkeeping after exact elements were rewritten in place: a new revision, their descendants
+  // marked changed, the nodes added to `shifted`.
+  void note_shifted(const std::vector<Placed>& placed);
+  // Replays a shift: forward writes the new transforms and geometry, backward the old ones.
+  void put_shift(const std::vector<Placed>& placed, bool forward);
+
  private:
   static Session fresh(quadrel_doc::Document doc, NodeId root);
+  // Takes the journal out of the document and makes it a kept step when it may be one.
+  void keep_journal();
 };
 
 // Detaches the children of every node nested kMaxDepth or more levels below a page; returns how

@@ -105,11 +105,10 @@ std::string fresh_id() {
 
 namespace {
 
-// Debug form of an optional text: None, or Some("...") with quotes and backslashes escaped.
-std::string debug_text(const std::optional<std::string>& s) {
-  if (!s) return "None";
-  std::string out = "Some(\"";
-  for (const unsigned char ch : *s) {
+// The text in double quotes with quotes, backslashes and control characters escaped.
+std::string quoted(const std::string& s) {
+  std::string out = "\"";
+  for (const unsigned char ch : s) {
     switch (ch) {
       case '"':
         out += "\\\"";
@@ -139,7 +138,12 @@ std::string debug_text(const std::optional<std::string>& s) {
         }
     }
   }
-  return out + "\")";
+  return out + "\"";
+}
+
+// Debug form of an optional text: None, or Some("...").
+std::string debug_text(const std::optional<std::string>& s) {
+  return s ? "Some(" + quoted(*s) + ")" : "None";
 }
 
 std::string debug_id(const std::optional<NodeId>& id) {
@@ -147,6 +151,10 @@ std::string debug_id(const std::optional<NodeId>& id) {
 }
 
 }  // namespace
+
+std::string to_string(const Structural& e) {
+  return (e.kind == Structural::Kind::Unknown ? "Unknown(" : "Moved(") + quoted(e.id) + ")";
+}
 
 std::optional<std::string> Session::tree_problem() const {
   using qd::to_string;

@@ -737,5 +737,194 @@ TEST(SessionEdit, TransactionWhoseCommandsAllFailStillCommits) {
   EXPECT_TRUE(*done);
 }
 
+// ---- steps and recovery -----------------------------------------------------------------------
+
+// A journal of `size` before-images of ids that never existed.
+qd::Journal journal_of(std::size_t size) {
+  qd::Journal j;
+  for (std::size_t i = 0; i < size; ++i) j.before.emplace_back(NodeId{100000 + i}, std::nullopt);
+  return j;
+}
+
+TEST(SessionSteps, TrimKeepsTheHistoryWithinItsLimits) {
+  struct Case {
+    const char* name;
+    std::vector<std::size_t> undo_sizes, redo_sizes;
+    std::vector<std::uint64_t> want_undo;
+  };
+  const Case cases[] = {
+      {"21 small steps keep the newest 20",
+       std::vector<std::size_t>(21, 1),
+       {},
+       {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21}},
+      {"total above the limit drops the oldest", {60000, 30000, 20000}, {}, {2, 3}},
+      {"redo steps count towards the total", {50000, 30000}, {30000}, {2}},
+      {"one oversized step stays", {150000}, {}, {1}},
+      {"within limits nothing goes", {40000, 40000, 20000}, {}, {1, 2, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Session s;
+    std::uint64_t id = 1;
+    for (const std::size_t size : c.undo_sizes) {
+      s.step_shifts[id] = Shift{};
+      s.undo_steps.emplace_back(id++, journal_of(size));
+    }
+    for (const std::size_t size : c.redo_sizes) s.redo_steps.emplace_back(id++, journal_of(size));
+    s.trim_steps();
+    std::vector<std::uint64_t> got;
+    for (const auto& step : s.undo_steps) got.push_back(step.first);
+    EXPECT_EQ(got, c.want_undo);
+    for (const auto& entry : s.step_shifts) {
+      EXPECT_TRUE(std::find(got.begin(), got.end(), entry.first) != got.end()) << entry.first;
+    }
+    EXPECT_EQ(s.step_shifts.size(), got.size());
+  }
+}
+
+TEST(SessionSteps, KeepingMakesOneStepOnlyWhenAskedAndSomethingChanged) {
+  struct Case {
+    const char* name;
+    bool keep;
+    std::size_t extra_images;  // before-images added besides the one real change
+    bool change;
+    bool want_step;
+  };
+  const Case cases[] = {
+      {"flag clear", false, 0, true, false},
+      {"flag set and a change", true, 0, true, true},
+      {"flag set, nothing changed", true, 0, false, false},
+      {"exactly the step limit", true, kMaxStepSize - 1, true, true},
+      {"above the step limit", true, kMaxStepSize, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Board b;
+    const NodeId r = b.add(b.page, NodeKind::Rectangle{}, "R");
+    Session s = b.opened();
+    s.redo_steps.emplace_back(7, qd::Journal{});
+    s.next_step = 8;
+    s.last_kept_step = 3;
+    s.keep_next = c.keep;
+    const int result = s.keeping([&](Session& in) {
+      if (c.change) in.doc.get_mut(r)->opacity = 0.5f;
+      if (in.doc.journal) {
+        auto extra = journal_of(c.extra_images);
+        in.doc.journal->before.insert(in.doc.journal->before.end(), extra.before.begin(),
+                                      extra.before.end());
+      }
+      return 42;
+    });
+    EXPECT_EQ(result, 42);
+    EXPECT_FALSE(s.keep_next);
+    EXPECT_FALSE(s.doc.journal);
+    EXPECT_EQ(s.doc.get(r)->opacity, c.change ? 0.5f : 1.0f);
+    if (c.want_step) {
+      EXPECT_EQ(s.last_kept_step, 8u);
+      ASSERT_EQ(s.undo_steps.size(), 1u);
+      EXPECT_EQ(s.undo_steps.back().first, 8u);
+      EXPECT_TRUE(s.redo_steps.empty());
+      EXPECT_EQ(s.next_step, 9u);
+    } else {
+      EXPECT_EQ(s.last_kept_step, 0u);
+      EXPECT_TRUE(s.undo_steps.empty());
+      EXPECT_EQ(s.redo_steps.size(), 1u);
+      EXPECT_EQ(s.next_step, 8u);
+    }
+  }
+}
+
+TEST(SessionSteps, KeepingKeepsTheStepOfACallThatReportsFailure) {
+  Board b;
+  const NodeId r = b.add(b.page, NodeKind::Rectangle{}, "R");
+  Session s = b.opened();
+  s.keep_next = true;
+  const auto result = s.keeping([&](Session& in) -> std::optional<Structural> {
+    in.doc.get_mut(r)->opacity = 0.5f;
+    return Structural{Structural::Kind::Moved, "R"};
+  });
+  ASSERT_TRUE(result);
+  EXPECT_EQ(to_string(*result), "Moved(\"R\")");
+  EXPECT_EQ(s.last_kept_step, 1u);
+  EXPECT_EQ(s.undo_steps.size(), 1u);
+}
+
+TEST(SessionSteps, StructuralTextQuotesTheId) {
+  EXPECT_EQ(to_string(Structural{Structural::Kind::Unknown, "a\"b\\c"}),
+            "Unknown(\"a\\\"b\\\\c\")");
+  EXPECT_EQ(to_string(Structural{Structural::Kind::Moved, ""}), "Moved(\"\")");
+}
+
+TEST(SessionRecovery, RollsBackTheJournalAndTheInPlaceMoves) {
+  Board b;
+  const NodeId f = b.add(b.page, NodeKind::Frame{}, "F");
+  const NodeId inner = b.add(f, NodeKind::Rectangle{}, "I");
+  const NodeId moved =
+      b.add(b.page, NodeKind::Rectangle{}, "M", {{"zefra.geometry", "0,0,10,10,0,1"}});
+  const NodeId edited = b.add(b.page, NodeKind::Rectangle{}, "E");
+  Session s = b.opened();
+  const qd::Document before = s.doc;
+  const std::uint64_t rev = s.doc.dirty.revision;
+
+  s.keep_next = true;
+  s.doc.begin_journal();
+  s.doc.get_mut(edited)->opacity = 0.25f;
+  (void)s.doc.remove(inner);
+  // An in-place move as the moves make it: outside the journal, recorded as the pending shift.
+  const std::vector<Placed> placed{
+      {"5,0,10,10,0,1", "0,0,10,10,0,1", moved, Affine{}, Affine::translate(5, 0), {0, 0}, {5, 0}},
+      {"5,0,10,10,0,1", std::nullopt, f, Affine{}, Affine::translate(5, 0), {0, 0}, {5, 0}}};
+  s.put_shift(placed, true);
+  s.pending_shift = Shift{placed, {}, 5, 0, true};
+  EXPECT_EQ(s.doc.get(moved)->transform, Affine::translate(5, 0));
+
+  s.recover_from_panic();
+  EXPECT_EQ(s.doc.nodes, before.nodes);
+  EXPECT_FALSE(s.doc.journal);
+  EXPECT_FALSE(s.pending_shift);
+  EXPECT_TRUE(s.shifted.empty());
+  EXPECT_FALSE(s.keep_next);
+  EXPECT_EQ(s.sent_order, s.tree_ids());
+  EXPECT_EQ(s.order_rev, s.doc.dirty.revision);
+  EXPECT_EQ(s.tree_problem(), std::nullopt);
+  // The next answer since any earlier revision must be the whole board.
+  std::vector<NodeId> changed, removed;
+  EXPECT_FALSE(s.doc.dirty_changes_since(rev, changed, removed));
+}
+
+TEST(SessionShift, ReplayRestoresGeometryAndMarksDescendants) {
+  Board b;
+  const NodeId f = b.add(b.page, NodeKind::Frame{}, "F");
+  const NodeId child = b.add(f, NodeKind::Rectangle{}, "C");
+  const NodeId had =
+      b.add(b.page, NodeKind::Rectangle{}, "H", {{"zefra.geometry", "1,1,10,10,0,1"}});
+  Session s = b.opened();
+  const std::vector<Placed> placed{
+      {"9,1,10,10,0,1",
+       "1,1,10,10,0,1",
+       had,
+       Affine::translate(1, 1),
+       Affine::translate(9, 1),
+       {1, 1},
+       {9, 1}},
+      {"5,0,10,10,0,1", std::nullopt, f, Affine{}, Affine::translate(5, 0), {0, 0}, {5, 0}},
+      {"0,0,1,1,0,1", std::nullopt, NodeId{9999}, Affine{}, Affine{}, {0, 0}, {0, 0}}};
+  const std::uint64_t rev = s.doc.dirty.revision;
+  s.put_shift(placed, true);
+  EXPECT_EQ(s.doc.get(had)->plugin_data.at("zefra.geometry"), "9,1,10,10,0,1");
+  EXPECT_EQ(s.doc.get(f)->transform, Affine::translate(5, 0));
+  std::vector<NodeId> changed, removed;
+  ASSERT_TRUE(s.doc.dirty_changes_since(rev, changed, removed));
+  // The moved frame is answered through the shift; only its child gets a change entry.
+  EXPECT_EQ(changed, std::vector<NodeId>{child});
+  EXPECT_TRUE(s.shifted.count(f) && s.shifted.count(had));
+
+  s.put_shift(placed, false);
+  EXPECT_EQ(s.doc.get(had)->plugin_data.at("zefra.geometry"), "1,1,10,10,0,1");
+  EXPECT_EQ(s.doc.get(had)->transform, Affine::translate(1, 1));
+  EXPECT_FALSE(s.doc.get(f)->plugin_data.count("zefra.geometry"));
+  EXPECT_EQ(s.doc.get(f)->transform, Affine{});
+}
+
 }  // namespace
 }  // namespace zefra_core::session
