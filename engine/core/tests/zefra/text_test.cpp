@@ -160,6 +160,8 @@ TEST(ElementText, WrongOrOutOfRangeValuesTakeTheirDefaults) {
       {"list level saturates at 255",
        R"({"text":"ab","textLists":[{"kind":"numbered","level":300,"end":1}]})", "textLists",
        json::parse(R"([{"start":0,"end":1,"kind":"numbered","level":255}])")},
+      {"a record that is no object reads as defaults", "[1,2]", "fontFamily", "sans"},
+      {"a text that is no string is empty", R"({"text":5})", "text", ""},
       {"paragraph of the wrong type", R"({"paragraph":[1]})", "paragraph",
        json::parse(R"({"indent":0,"listSpacing":0,"hangingList":false})")},
   };
