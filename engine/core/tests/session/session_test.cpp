@@ -460,6 +460,20 @@ TEST(SessionOpen, OpenConvertsBoardJson) {
   EXPECT_EQ((*a)["frameId"], "F");
 }
 
+TEST(SessionOpen, OpenDetachesNestingBelowTheDepthCap) {
+  Json groups = Json::array();
+  for (int i = 0; i < 200; ++i) groups.push_back("G" + std::to_string(i));
+  const Json board = {
+      {"elements", Json::array({{{"id", "A"}, {"kind", "rectangle"}, {"groupIds", groups}}})}};
+  testing::internal::CaptureStderr();
+  auto s = Session::open(board);
+  const std::string err = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(s.ok()) << s.error();
+  EXPECT_EQ(err, "board opened: 1 parts nested deeper than 128 detached\n");
+  EXPECT_EQ(s->tree_ids().size(), 129u);
+  EXPECT_EQ(s->tree_problem(), std::nullopt);
+}
+
 TEST(SessionOpen, RebuildKeepsViewsAndCompactAndDropsHistory) {
   auto s = Session::open(Json::parse(R"({"elements": [{"id": "A", "kind": "rectangle"}]})"));
   ASSERT_TRUE(s.ok()) << s.error();
