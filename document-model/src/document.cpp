@@ -505,53 +505,9 @@ Value to_tree(const Document& v) {
 }
 
 Result<Document> read_document_text(std::string_view text) {
-  Result<Value> v = parse_rejecting_duplicates(text, 1, kDocumentKeys);
+  Result<Value> v = json_io::parse(text, json_io::RejectDuplicates{1, kDocumentKeys});
   if (!v) return Error{v.error()};
   return json_io::read<Document>(*v);
-}
-
-Result<Value> parse_rejecting_duplicates(std::string_view text, int depth,
-                                         std::span<const std::string_view> keys) {
-  constexpr int kMaxDepth = 128;  // as json_io::parse
-  struct Stop {
-    std::string message;
-  };
-  // One list of keys seen per open object; objects outside the checked depth keep theirs empty.
-  std::vector<std::unordered_set<std::string>> open;
-  const Value::parser_callback_t check = [&](int d, Value::parse_event_t event, Value& parsed) {
-    using E = Value::parse_event_t;
-    switch (event) {
-      case E::object_start:
-        if (d + 1 >= kMaxDepth) throw Stop{"recursion limit exceeded"};
-        open.emplace_back();
-        break;
-      case E::array_start:
-        if (d + 1 >= kMaxDepth) throw Stop{"recursion limit exceeded"};
-        break;
-      case E::object_end:
-        open.pop_back();
-        break;
-      case E::key: {
-        if (depth != 0 && d != depth) break;
-        const std::string& key = parsed.get_ref<const std::string&>();
-        if (!keys.empty() && std::find(keys.begin(), keys.end(), key) == keys.end()) break;
-        if (!open.back().insert(key).second) throw Stop{"duplicate field `" + key + "`"};
-        break;
-      }
-      default:
-        break;
-    }
-    return true;
-  };
-  try {
-    return Value::parse(text, check);
-  } catch (const Stop& s) {
-    return Error{s.message};
-  } catch (const nlohmann::json::parse_error& e) {
-    std::string_view msg = e.what();
-    if (auto p = msg.find("] "); p != std::string_view::npos) msg.remove_prefix(p + 2);
-    return Error{std::string(msg)};
-  }
 }
 
 }  // namespace quadrel_doc

@@ -1,9 +1,11 @@
 #include "quadrel_doc/json_io.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <unordered_set>
 
 namespace quadrel_doc::json_io {
 
@@ -404,29 +406,61 @@ Value tree_string(std::string_view s) {
 
 // ---- entry points ---------------------------------------------------------------------------
 
-Result<Value> parse(std::string_view text) {
+namespace {
+
+// Parses with the depth limit and, when asked, the check for repeated keys. The callback throws to
+// stop at the first problem met in the text.
+Result<Value> parse_checked(std::string_view text, const RejectDuplicates* reject) {
   // Deeper nesting than this is refused, so that no reader or destructor recurses without bound.
   constexpr int kMaxDepth = 128;
-  bool too_deep = false;
-  const Value::parser_callback_t limit = [&too_deep](int depth, Value::parse_event_t event,
-                                                     Value&) {
-    if ((event == Value::parse_event_t::object_start ||
-         event == Value::parse_event_t::array_start) &&
-        depth + 1 >= kMaxDepth) {
-      too_deep = true;
+  struct Stop {
+    std::string message;
+  };
+  // Keys seen in each open object; only objects at the checked depth collect any.
+  std::vector<std::unordered_set<std::string>> open;
+  const Value::parser_callback_t check = [&](int depth, Value::parse_event_t event,
+                                             Value& parsed) {
+    using E = Value::parse_event_t;
+    switch (event) {
+      case E::object_start:
+      case E::array_start:
+        if (depth + 1 >= kMaxDepth) throw Stop{"recursion limit exceeded"};
+        if (reject && event == E::object_start) open.emplace_back();
+        break;
+      case E::object_end:
+        if (reject) open.pop_back();
+        break;
+      case E::key: {
+        if (!reject || (reject->depth != 0 && depth != reject->depth)) break;
+        const std::string& key = parsed.get_ref<const std::string&>();
+        const auto& keys = reject->keys;
+        if (!keys.empty() && std::find(keys.begin(), keys.end(), key) == keys.end()) break;
+        if (!open.back().insert(key).second) throw Stop{"duplicate field `" + key + "`"};
+        break;
+      }
+      default:
+        break;
     }
-    return !too_deep;
+    return true;
   };
   try {
-    Value v = Value::parse(text, limit);
-    if (too_deep) return Error{"recursion limit exceeded"};
-    return v;
+    return Value::parse(text, check);
+  } catch (const Stop& stop) {
+    return Error{stop.message};
   } catch (const nlohmann::json::exception& e) {  // syntax errors and numbers out of range
     // Drop the library's "[json.exception.parse_error.101] " prefix.
     std::string_view msg = e.what();
     if (auto p = msg.find("] "); p != std::string_view::npos) msg.remove_prefix(p + 2);
     return Error{std::string(msg)};
   }
+}
+
+}  // namespace
+
+Result<Value> parse(std::string_view text) { return parse_checked(text, nullptr); }
+
+Result<Value> parse(std::string_view text, const RejectDuplicates& reject) {
+  return parse_checked(text, &reject);
 }
 
 }  // namespace quadrel_doc::json_io

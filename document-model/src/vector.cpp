@@ -353,60 +353,9 @@ Value to_tree(const VectorNetwork& v) {
   return o;
 }
 
-Result<Value> parse_rejecting_duplicate_keys(std::string_view text) {
-  // Same depth limit as json_io::parse, so that nothing downstream recurses without bound.
-  constexpr int kMaxDepth = 128;
-  bool too_deep = false;
-  std::optional<std::string> duplicate;
-  // Keys seen so far in each object still open. Every event is kept until the first failure, so
-  // the starts and ends of objects stay paired.
-  std::vector<std::set<std::string>> open;
-  const Value::parser_callback_t check = [&](int depth, Value::parse_event_t event, Value& parsed) {
-    if (too_deep || duplicate) return false;
-    switch (event) {
-      case Value::parse_event_t::object_start:
-      case Value::parse_event_t::array_start:
-        if (depth + 1 >= kMaxDepth) {
-          too_deep = true;
-          return false;
-        }
-        if (event == Value::parse_event_t::object_start) open.emplace_back();
-        break;
-      case Value::parse_event_t::object_end:
-        if (!open.empty()) open.pop_back();
-        break;
-      case Value::parse_event_t::key:
-        if (!open.empty() && parsed.is_string()) {
-          const std::string& k = parsed.get_ref<const std::string&>();
-          if (!open.back().insert(k).second) {
-            duplicate = k;
-            return false;
-          }
-        }
-        break;
-      default:
-        break;
-    }
-    return true;
-  };
-  Value v;
-  try {
-    v = Value::parse(text, check);
-  } catch (const nlohmann::json::parse_error& e) {
-    // Problems met earlier in the text come first.
-    if (too_deep) return Error{"recursion limit exceeded"};
-    if (duplicate) return Error{"duplicate field `" + *duplicate + "`"};
-    std::string_view msg = e.what();
-    if (auto p = msg.find("] "); p != std::string_view::npos) msg.remove_prefix(p + 2);
-    return Error{std::string(msg)};
-  }
-  if (too_deep) return Error{"recursion limit exceeded"};
-  if (duplicate) return Error{"duplicate field `" + *duplicate + "`"};
-  return v;
-}
-
 Result<VectorNetwork> read_network_text(std::string_view text) {
-  Result<Value> v = parse_rejecting_duplicate_keys(text);
+  // Every object of a network is one of its records, so a repeat at any depth is a field given twice.
+  Result<Value> v = json_io::parse(text, json_io::RejectDuplicates{});
   if (!v) return Error{v.error()};
   return json_io::read<VectorNetwork>(*v);
 }

@@ -136,36 +136,6 @@ TEST(DocumentJson, RepeatsOutsideTheDocumentsOwnKeysKeepTheLastValue) {
   }
 }
 
-TEST(DocumentJson, DuplicateCheckCoversOnlyTheAskedDepthAndKeys) {
-  constexpr std::string_view kAB[] = {"a", "b"};
-  struct Case {
-    std::string text;
-    int depth;
-    std::span<const std::string_view> keys;
-    std::optional<std::string> error;
-  } cases[] = {
-      {R"({"a":1,"a":2})", 1, {}, "duplicate field `a`"},
-      {R"({"x":{"a":1,"a":2}})", 1, {}, std::nullopt},
-      {R"({"x":[{"a":1,"a":2}]})", 0, {}, "duplicate field `a`"},
-      {R"({"x":[{"a":1,"a":2}]})", 3, {}, "duplicate field `a`"},
-      {R"({"c":1,"c":2,"a":1})", 1, kAB, std::nullopt},
-      {R"({"c":1,"b":2,"b":3})", 1, kAB, "duplicate field `b`"},
-      {R"({"a":1,"x":{"a":2}})", 0, {}, std::nullopt},
-      {std::string(127, '[') + std::string(127, ']'), 0, {}, std::nullopt},
-      {std::string(128, '[') + std::string(128, ']'), 0, {}, "recursion limit exceeded"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text.substr(0, 40));
-    Result<json_io::Value> v = parse_rejecting_duplicates(c.text, c.depth, c.keys);
-    EXPECT_EQ(v.ok(), !c.error);
-    if (c.error) {
-      EXPECT_EQ(v.error(), *c.error);
-    }
-  }
-  // Text that is not JSON fails as json_io::parse fails.
-  EXPECT_EQ(parse_rejecting_duplicates("{", 0, {}).error(), json_io::parse("{").error());
-}
-
 TEST(DocumentJson, WrittenDocumentReadsBackToTheSameText) {
   Document d = sample();
   d.kind = DocumentKind::Board;

@@ -304,6 +304,52 @@ TEST(JsonIoParse, ReportsSyntaxErrorsAndKeepsTheLastRepeatedKey) {
   EXPECT_FALSE(parse("[1e309]").ok());
 }
 
+TEST(JsonIoParse, DuplicateCheckCoversOnlyTheAskedDepthAndKeys) {
+  constexpr std::string_view kAB[] = {"a", "b"};
+  struct Case {
+    std::string text;
+    int depth;
+    std::span<const std::string_view> keys;
+    std::optional<std::string> error;
+  } cases[] = {
+      {R"({"a":1,"a":2})", 1, {}, "duplicate field `a`"},
+      {R"({"x":{"a":1,"a":2}})", 1, {}, std::nullopt},
+      {R"({"x":[{"a":1,"a":2}]})", 0, {}, "duplicate field `a`"},
+      {R"({"x":[{"a":1,"a":2}]})", 3, {}, "duplicate field `a`"},
+      {R"({"c":1,"c":2,"a":1})", 1, kAB, std::nullopt},
+      {R"({"c":1,"b":2,"b":3})", 1, kAB, "duplicate field `b`"},
+      {R"({"a":1,"x":{"a":2}})", 0, {}, std::nullopt},
+      {std::string(127, '[') + std::string(127, ']'), 0, {}, std::nullopt},
+      {std::string(128, '[') + std::string(128, ']'), 0, {}, "recursion limit exceeded"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 40));
+    Result<Value> v = parse(c.text, RejectDuplicates{c.depth, c.keys});
+    EXPECT_EQ(v.ok(), !c.error);
+    if (c.error) {
+      EXPECT_EQ(v.error(), *c.error);
+    }
+  }
+  // Text that is not JSON fails as json_io::parse fails.
+  EXPECT_EQ(parse("{", RejectDuplicates{}).error(), parse("{").error());
+}
+
+Result<Value> parse_all_unique(std::string_view text) { return parse(text, RejectDuplicates{}); }
+
+TEST(JsonIoParse, DuplicateCheckLeavesSiblingsAndChildrenAlone) {
+  // The same key in sibling objects, and in an object and its child, is no repetition.
+  Result<Value> ok = parse_all_unique(R"({"a":{"a":1},"b":[{"a":1},{"a":2}]})");
+  ASSERT_TRUE(ok) << ok.error();
+  EXPECT_EQ((*ok)["b"][1]["a"], 2);
+  // An escaped key that reads as an earlier one is a repetition.
+  EXPECT_EQ(parse_all_unique(R"({"ab":1,"a\u0062":2})").error(),
+            "duplicate field `ab`");
+  EXPECT_EQ(parse_all_unique(R"({"a":1,)").error(),
+            parse(R"({"a":1,)").error());
+  EXPECT_EQ(parse_all_unique(std::string(200, '[') + std::string(200, ']')).error(),
+            "recursion limit exceeded");
+}
+
 TEST(JsonIoParse, RefusesNestingOf128LevelsOrMore) {
   auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
   EXPECT_TRUE(parse(nested(127)).ok());

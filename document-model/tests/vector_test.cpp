@@ -125,20 +125,6 @@ TEST(VectorJson, BadInputFailsWithTheReadersMessage) {
   }
 }
 
-TEST(VectorJson, DuplicateKeyCheckLeavesOtherTextAlone) {
-  // The same key in sibling objects, and in an object and its child, is no repetition.
-  Result<Value> ok = parse_rejecting_duplicate_keys(R"({"a":{"a":1},"b":[{"a":1},{"a":2}]})");
-  ASSERT_TRUE(ok) << ok.error();
-  EXPECT_EQ((*ok)["b"][1]["a"], 2);
-  // An escaped key that reads as an earlier one is a repetition.
-  EXPECT_EQ(parse_rejecting_duplicate_keys(R"({"ab":1,"a\u0062":2})").error(),
-            "duplicate field `ab`");
-  EXPECT_EQ(parse_rejecting_duplicate_keys(R"({"a":1,)").error(),
-            json_io::parse(R"({"a":1,)").error());
-  EXPECT_EQ(parse_rejecting_duplicate_keys(std::string(200, '[') + std::string(200, ']')).error(),
-            "recursion limit exceeded");
-}
-
 TEST(VectorJson, ReaderDoesNotCheckTheInvariants) {
   Result<VectorNetwork> r = read_network_text(
       R"({"vertices":[],"segments":[],"regions":[{"rule":"NonZero","loops":[[7]]}]})");

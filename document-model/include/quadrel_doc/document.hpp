@@ -265,11 +265,5 @@ nlohmann::json to_tree(const Document& v);
 // fails with "duplicate field `<key>`".
 Result<Document> read_document_text(std::string_view text);
 
-// Parses JSON text as json_io::parse does, and fails with "duplicate field `<key>`" when an object
-// holds a key twice. Only objects `depth` containers deep are checked (1: the top-level object; 0:
-// every object), and only the keys in `keys` (empty: every key), so that a reader can reject
-// repeats of its own fields while maps and skipped members keep the last value.
-Result<nlohmann::json> parse_rejecting_duplicates(std::string_view text, int depth,
-                                                  std::span<const std::string_view> keys);
 
 }  // namespace quadrel_doc

@@ -501,8 +501,18 @@ Value record_tree(const T& v) {
 
 // ---- entry points ---------------------------------------------------------------------------
 
-// Parses JSON text; a repeated key keeps its last value.
+// Parses JSON text; a repeated key keeps its last value. Nesting 128 levels deep or more fails with
+// "recursion limit exceeded".
 Result<Value> parse(std::string_view text);
+
+// Which repeated keys a parse refuses with "duplicate field `<key>`", as a reader refuses a field
+// given twice: keys of objects `depth` containers deep (1: the top-level object; 0: every
+// object) that are among `keys` (empty: every key). Other repeats keep their last value.
+struct RejectDuplicates {
+  int depth = 0;
+  std::span<const std::string_view> keys;
+};
+Result<Value> parse(std::string_view text, const RejectDuplicates& reject);
 
 template <class T>
 Result<T> read(const Value& v) {

@@ -206,9 +206,6 @@ Path fit_polygons(const std::vector<std::vector<Vec2>>& polygons, FillRule rule,
 
 // ---- JSON (conventions in json_io.hpp) ----
 
-// Parses JSON text like json_io::parse, but fails with "duplicate field `<key>`" when an object
-// repeats a key (a later value would otherwise replace the earlier one unseen).
-Result<nlohmann::json> parse_rejecting_duplicate_keys(std::string_view text);
 // A network from JSON text, rejecting repeated keys.
 Result<VectorNetwork> read_network_text(std::string_view text);
 
