@@ -44,12 +44,6 @@ std::vector<std::string> child_ids(const BoardDocument& d, const Node& n) {
   return out;
 }
 
-std::vector<std::string> element_ids(const json& board) {
-  std::vector<std::string> out;
-  for (const json& e : board["elements"]) out.push_back(e["id"]);
-  return out;
-}
-
 TEST(BoardToDocument, EmptyBoardGivesOnePageWithVersionOne) {
   for (const char* board : {"{}", "[]", "null", R"({"elements":5,"groups":[]})"}) {
     SCOPED_TRACE(board);
@@ -211,6 +205,11 @@ TEST(BoardToDocument, LayoutGroupsTakeTheirMembersAndFrameElement) {
   EXPECT_TRUE(fitted.fills.empty());
   EXPECT_EQ(fitted.transform, quadrel_doc::geom::Affine::translate(7, 8));
   EXPECT_EQ(fitted.size, (quadrel_doc::geom::Vec2{2, 3}));
+  // Without a frame element the layout group gives no record, but its members still name it.
+  json back = document_to_board(bare.document, bare.page);
+  EXPECT_EQ(back["groups"], json::parse(R"({"g":{}})"));
+  ASSERT_EQ(back["elements"].size(), 1u);
+  EXPECT_EQ(back["elements"][0]["autoLayoutGroupId"], "g");
 }
 
 TEST(BoardToDocument, EveryFrameRecordWithoutIdKeepsItsOwnNode) {
