@@ -1,5 +1,6 @@
 #include "zefra_core/zefra/board.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <optional>
