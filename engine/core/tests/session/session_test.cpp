@@ -1,7 +1,6 @@
 #include "zefra_core/session.hpp"
 
 #include <map>
-#include <regex>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -176,13 +175,24 @@ TEST(SessionOpen, DocumentWritesTheStoredDocument) {
   EXPECT_EQ(again->doc, s.doc);
 }
 
+// "XXXXXXXX-XXXX-4XXX-8XXX-XXXXXXXXXXXX" in upper-case hexadecimal.
+bool has_uuid_shape(const std::string& id) {
+  constexpr std::string_view kShape = "HHHHHHHH-HHHH-4HHH-8HHH-HHHHHHHHHHHH";
+  if (id.size() != kShape.size()) return false;
+  for (std::size_t i = 0; i < id.size(); ++i) {
+    const char c = id[i];
+    const bool hex = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+    if (kShape[i] == 'H' ? !hex : c != kShape[i]) return false;
+  }
+  return true;
+}
+
 TEST(SessionIds, FreshIdsHaveTheUuidShape) {
-  const std::regex shape("[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-8[0-9A-F]{3}-[0-9A-F]{12}");
   std::set<std::string> seen;
   for (int i = 0; i < 50; ++i) {
     const std::string id = fresh_id();
     EXPECT_EQ(id.size(), 36u);
-    EXPECT_TRUE(std::regex_match(id, shape)) << id;
+    EXPECT_TRUE(has_uuid_shape(id)) << id;
     seen.insert(id);
   }
   EXPECT_EQ(seen.size(), 50u);
