@@ -12,6 +12,7 @@
 
 #include "quadrel_doc/json_io.hpp"
 #include "quadrel_doc/node.hpp"
+#include "zefra_core/session/styles.hpp"
 #include "zefra_core/zefra/board_json.hpp"
 #include "zefra_core/zefra/element.hpp"
 #include "zefra_core/zefra/geometry.hpp"
@@ -338,6 +339,7 @@ Result<BoardDocument> board_to_document(const Json& board) {
   } else {
     b.doc.get_mut(b.page)->plugin_data["zefra.version"] = "1";
   }
+  session::styles::read_board_styles(board, b.doc);
   read_text_styles(b, board);
 
   if (groups.is_object()) {
@@ -386,7 +388,7 @@ Json document_to_board(const quadrel_doc::Document& doc, NodeId page_id) {
   board["elements"] = std::move(elements);
   board["groups"] = std::move(groups);
   board["guides"] = std::move(guides);
-  board["styles"] = Json::array();
+  board["styles"] = session::styles::styles_list(doc);
   board["textStyles"] = text_styles_json(doc);
   board["version"] = std::move(version);
   return board;

@@ -235,6 +235,24 @@ TEST(BoardToDocument, TextStylesBecomeDocumentStyles) {
   EXPECT_EQ(d.document.styles.at("b").kind(), quadrel_doc::Style::Kind::Text);
 }
 
+TEST(BoardToDocument, SharedStylesComeBackBesideTextStyles) {
+  const json styles = json::parse(R"([
+      {"id":"S00001","type":"fill","name":"Brand","description":"main","property":"stroke",
+       "paints":[{"type":"solid","color":"#FF0000FF"}]},
+      {"id":"S00002","type":"effect","name":"S00002",
+       "effects":[{"type":"layerBlur","blur":3,"visible":true}]}])");
+  json board = {{"styles", styles}, {"textStyles", json::parse(R"([{"id":"text:1"}])")}};
+  board["styles"].push_back({{"id", "S00003"}, {"type", "text"}});
+  BoardDocument d = convert(board.dump());
+  EXPECT_EQ(d.document.styles.size(), 3u);
+  json back = document_to_board(d.document, d.page);
+  // Records read from a board come back with their property, since each now has a description.
+  json expected = styles;
+  expected[1]["property"] = "effect";
+  EXPECT_EQ(back["styles"], expected);
+  EXPECT_EQ(back["textStyles"].size(), 1u);
+}
+
 TEST(DocumentToBoard, MissingPageAndBadPageTextsTakeDefaults) {
   Document doc = Document::make_new("Board");
   json board = document_to_board(doc, NodeId{42});
