@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "layout_cases.hpp"
+
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -16,6 +18,9 @@ using quadrel_doc::layout_solver::compute;
 using quadrel_doc::layout_solver::FrameLimits;
 using quadrel_doc::layout_solver::Rect;
 using quadrel_doc::layout_solver::Solved;
+using quadrel_doc::layout_solver::testing::box;
+using quadrel_doc::layout_solver::testing::expect_solved;
+using quadrel_doc::layout_solver::testing::with;
 using quadrel_doc::layout_solver_grid::compute_grid;
 using quadrel_doc::layout_solver_grid::kMaxRows;
 using quadrel_doc::layout_solver_grid_placement::place_children;
@@ -28,18 +33,6 @@ using quadrel_doc::node::GridTracks;
 using quadrel_doc::node::LayoutAlign;
 using quadrel_doc::node::LayoutDirection;
 using quadrel_doc::node::Sizing;
-
-ChildIn box(float w, float h) {
-  ChildIn c;
-  c.w = w;
-  c.h = h;
-  return c;
-}
-
-ChildIn with(ChildIn c, const std::function<void(ChildIn&)>& edit) {
-  edit(c);
-  return c;
-}
 
 ChildIn at(std::optional<std::uint16_t> row, std::optional<std::uint16_t> col,
            std::uint16_t row_span = 1, std::uint16_t col_span = 1, ChildIn c = box(10, 10)) {
@@ -110,29 +103,13 @@ TEST(GridPlacement, CellsFollowExplicitRowsColumnsAndFreeAreas) {
   EXPECT_EQ(place_children(many, 200).back(), (Placed{1, 0, 1, 1}));
 }
 
-struct Case {
-  std::string name;
-  AutoLayout layout;
-  FrameLimits limits;
-  std::vector<ChildIn> children;
-  float width, height;
-  std::vector<Rect> rects;
-  float out_w, out_h;
-};
+// Frames to solve, after the placement tests that keep a table type of their own.
+using quadrel_doc::layout_solver::testing::Case;
 
 void expect_case(const Case& c) {
   SCOPED_TRACE(c.name);
   const Solved s = compute_grid(c.layout, c.limits, c.children, c.width, c.height);
-  EXPECT_NEAR(s.size.x, c.out_w, 1e-3f);
-  EXPECT_NEAR(s.size.y, c.out_h, 1e-3f);
-  ASSERT_EQ(s.rects.size(), c.rects.size());
-  for (std::size_t i = 0; i < c.rects.size(); ++i) {
-    SCOPED_TRACE("child " + std::to_string(i));
-    EXPECT_NEAR(s.rects[i].x, c.rects[i].x, 1e-3f);
-    EXPECT_NEAR(s.rects[i].y, c.rects[i].y, 1e-3f);
-    EXPECT_NEAR(s.rects[i].w, c.rects[i].w, 1e-3f);
-    EXPECT_NEAR(s.rects[i].h, c.rects[i].h, 1e-3f);
-  }
+  expect_solved(c, s);
   const Solved through_flex = compute(c.layout, c.limits, c.children, c.width, c.height);
   EXPECT_EQ(through_flex.rects, s.rects);
 }

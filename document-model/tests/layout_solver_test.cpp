@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "layout_cases.hpp"
+
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -16,24 +18,16 @@ using quadrel_doc::layout_solver::compute;
 using quadrel_doc::layout_solver::FrameLimits;
 using quadrel_doc::layout_solver::Rect;
 using quadrel_doc::layout_solver::Solved;
+using quadrel_doc::layout_solver::testing::box;
+using quadrel_doc::layout_solver::testing::Case;
+using quadrel_doc::layout_solver::testing::expect_solved;
+using quadrel_doc::layout_solver::testing::with;
 using quadrel_doc::node::AlignSelf;
 using quadrel_doc::node::AutoLayout;
 using quadrel_doc::node::CounterAlignContent;
 using quadrel_doc::node::LayoutAlign;
 using quadrel_doc::node::LayoutDirection;
 using quadrel_doc::node::Sizing;
-
-ChildIn box(float w, float h) {
-  ChildIn c;
-  c.w = w;
-  c.h = h;
-  return c;
-}
-
-ChildIn with(ChildIn c, const std::function<void(ChildIn&)>& edit) {
-  edit(c);
-  return c;
-}
 
 AutoLayout layout(const std::function<void(AutoLayout&)>& edit) {
   AutoLayout l;
@@ -46,29 +40,10 @@ FrameLimits limits(std::optional<float> min_w, std::optional<float> max_w,
   return FrameLimits{min_w, max_w, min_h, max_h};
 }
 
-struct Case {
-  std::string name;
-  AutoLayout layout;
-  FrameLimits limits;
-  std::vector<ChildIn> children;
-  float width, height;
-  std::vector<Rect> rects;
-  float out_w, out_h;
-};
-
 void expect_case(const Case& c) {
   SCOPED_TRACE(c.name);
   const Solved s = compute(c.layout, c.limits, c.children, c.width, c.height);
-  EXPECT_NEAR(s.size.x, c.out_w, 1e-3f);
-  EXPECT_NEAR(s.size.y, c.out_h, 1e-3f);
-  ASSERT_EQ(s.rects.size(), c.rects.size());
-  for (std::size_t i = 0; i < c.rects.size(); ++i) {
-    SCOPED_TRACE("child " + std::to_string(i));
-    EXPECT_NEAR(s.rects[i].x, c.rects[i].x, 1e-3f);
-    EXPECT_NEAR(s.rects[i].y, c.rects[i].y, 1e-3f);
-    EXPECT_NEAR(s.rects[i].w, c.rects[i].w, 1e-3f);
-    EXPECT_NEAR(s.rects[i].h, c.rects[i].h, 1e-3f);
-  }
+  expect_solved(c, s);
 }
 
 const ChildIn kFill = with(box(10, 10), [](ChildIn& c) { c.fill_main = true; });
