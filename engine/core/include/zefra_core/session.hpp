@@ -114,6 +114,10 @@ class Session {
   std::unordered_map<std::string, std::uint64_t> sent_hashes;
   std::unordered_map<std::string, std::pair<std::uint64_t, std::uint64_t>> sent_parts;
   std::unordered_map<std::string, std::uint64_t> sent_vector_keys;
+  // Nodes a handler wants sent as whole records in this answer, and their element ids for the
+  // delta; both live for one answer.
+  std::optional<std::vector<NodeId>> full_nodes;
+  std::unordered_set<std::string> full_ids;
   std::vector<View> views;
   std::optional<std::vector<NodeId>> order_touched;
   std::optional<std::unordered_set<std::string>> order_pending;
@@ -135,6 +139,9 @@ class Session {
   bool compact = false;
   bool order_changed = false;
   double answer_ms = 0;
+  // Called with a stage name ("answer", "record") inside every operation; a test throws from it
+  // to fail an operation midway. Empty in normal use.
+  std::function<void(std::string_view)> fault_hook;
 
   // ---- opening ----
 
@@ -209,6 +216,79 @@ class Session {
   // restored, the running operation's in-place moves are undone, and the next answer is whole.
   void recover_from_panic();
 
+  // Undoes (redo false) or redoes the step with this id and answers the change; none when no
+  // stack holds it or it no longer fits the document, and then the step is dropped.
+  std::optional<Json> undo_step(std::uint64_t id, bool redo);
+
+  // ---- operations ----
+
+  // Runs one operation request inside a change journal and makes it an undo step, folds it into
+  // the step named by "join", or drops it when nothing changed.
+  Json op(const Json& request);
+  // Chooses the handler by the request's "op" name and answers what it answers.
+  Json op_inner(const Json& request);
+  // The "elements" query; reads only.
+  Json elements_op_inner(const Json& request) const;
+  // The "set" operation.
+  Json set_op(const Json& request, const std::vector<std::string>& selection_ids,
+              std::uint64_t rev0);
+
+  // ---- answers ----
+
+  // The standard answer of an operation: everything changed since revision `since`.
+  Json answer(std::uint64_t since);
+  Json answer_inner(std::uint64_t since);
+  // Adds a shift to an answer, as a compact "shift" object or as extra "changed" records.
+  void answer_shift(Json& answer, const Shift& shift, bool forward) const;
+  // Changed and removed element records since `since`; `removed_ids` names the ids of nodes
+  // that may have been removed. "full" when the change log no longer reaches back.
+  Json delta(std::uint64_t since, const std::unordered_map<NodeId, std::string>& removed_ids,
+             bool with_order);
+  // Re-routes connectors whose bound ends changed since `since`.
+  void follow_connectors(std::uint64_t since);
+
+  // ---- compact answers ----
+
+  // The whole board as packed geometry for what the shell holds and whole records otherwise.
+  Json compact_full();
+  // Turns compact answers on; every element counts as sent whole.
+  void set_compact();
+  // The next compact answer sends these elements whole.
+  void forget_sent(const std::vector<std::string>& ids);
+  // Strips vector networks the shell already holds from the records (an array) and answers
+  // ("vectorKeys", "vectorKept").
+  std::pair<Json, Json> vector_keys(Json& records);
+
+  // ---- element order ----
+
+  // Every element id in element-walk order.
+  std::vector<std::string> order() const;
+  // `sent_order` with the inserted nodes put in place; none when that is not cheap.
+  std::optional<std::vector<NodeId>> tree_inserting(
+      const std::unordered_set<NodeId>& inserted) const;
+  // Writes "order" or "place" (or nothing) for the delta's changed element ids, the taken
+  // `order_pending` and the nodes the delta reported.
+  void order_step(Json& answer, const std::vector<std::string>& changed,
+                  const std::optional<std::unordered_set<std::string>>& pending,
+                  const std::unordered_set<NodeId>& reported);
+
+  // ---- patches, moves and settling ----
+
+  // Writes element records into the nodes that stand for them; none on success, else the
+  // error, and then nothing was changed.
+  std::optional<Structural> patch(const Json& records);
+  // Removes emptied groups, refits groups and lays out auto-layout frames around the touched
+  // nodes; `protected_nodes` were placed by the caller itself.
+  void settle(std::vector<NodeId> touched, const std::unordered_set<NodeId>& protected_nodes);
+  void settle_moved_parents(std::set<NodeId> parents);
+  // Fits a group to its children.
+  void refit(NodeId node);
+  // Moves elements by an offset; exact elements in place, as the pending shift.
+  void move_by(const std::vector<std::string>& ids, bool answer, double dx, double dy);
+  // Puts one element's top-left at (x, y) in world units; none for a missing node.
+  std::optional<quadrel_doc::geom::Affine> place_one(NodeId node, double x, double y,
+                                                     std::set<NodeId>& moved_parents);
+
   // ---- shifts ----
 
   // Bookkeeping after exact elements were rewritten in place: a new revision, their descendants
@@ -221,6 +301,9 @@ class Session {
   static Session fresh(quadrel_doc::Document doc, NodeId root);
   // Takes the journal out of the document and makes it a kept step when it may be one.
   void keep_journal();
+  // Forgets every step after a change too large to be one was left without a step: older steps
+  // would restore images over it.
+  void drop_history();
 };
 
 // Detaches the children of every node nested kMaxDepth or more levels below a page; returns how
