@@ -1,0 +1,187 @@
+// Moves of elements by an offset and to a position. Elements that carry their exact geometry are
+// rewritten in place, outside the journal, and the whole move becomes the operation's pending
+// shift; all others are placed one by one through the journalled node store.
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+#include <nlohmann/json.hpp>
+
+#include "session/roles.hpp"
+#include "zefra_core/session.hpp"
+#include "zefra_core/zefra/board_json.hpp"
+#include "zefra_core/zefra/geometry.hpp"
+
+namespace zefra_core::session {
+
+namespace qd = quadrel_doc;
+namespace zf = zefra_core::zefra;
+using qd::geom::Affine;
+using qd::node::Node;
+using qd::node::NodeKind;
+
+namespace {
+
+Affine inverse_or_identity(const Affine& t) {
+  return t.invert().value_or(Affine::identity());
+}
+
+std::size_t depth_of(const qd::Document& doc, NodeId id) {
+  std::size_t depth = 0;
+  const Node* n = doc.get(id);
+  while (n && n->parent && depth <= doc.nodes.size()) {
+    ++depth;
+    n = doc.get(*n->parent);
+  }
+  return depth;
+}
+
+// The parsed "zefra.geometry" of an exact element: no role, and no children unless a frame.
+std::optional<zf::ExactGeometry> exact_geometry_of(const Node& n) {
+  if (data_of(n, kRoleKey)) return std::nullopt;
+  if (!n.children.empty() && !n.kind.is<NodeKind::Frame>()) return std::nullopt;
+  const std::string* text = data_of(n, kGeometryKey);
+  return text ? zf::parse_geometry(*text) : std::nullopt;
+}
+
+struct Row {
+  NodeId node;
+  std::optional<zf::ExactGeometry> exact;
+  std::array<double, 2> at{};
+};
+
+double kept_or(double stored, double computed) {
+  return std::fabs(computed - stored) <= std::fabs(stored) * 0.000002 + 0.001 ? stored : computed;
+}
+
+}  // namespace
+
+void Session::move_by(const std::vector<std::string>& ids, bool answer, double dx, double dy) {
+  std::vector<Row> rows;
+  std::vector<std::string> missing;
+  const Node* page = doc.get(root);
+  const bool page_is_identity = page && page->transform == Affine::identity();
+  std::unordered_set<NodeId> listed;
+  for (const std::string& id : ids) {
+    const std::optional<NodeId> node_id = node(id);
+    const Node* n = node_id ? doc.get(*node_id) : nullptr;
+    if (!n) {
+      missing.push_back(id);
+      continue;
+    }
+    // A second row of one node would be written twice in place, and undoing the shift in its
+    // order would restore the first write instead of the state before the move.
+    if (!listed.insert(*node_id).second) continue;
+    if (std::optional<zf::ExactGeometry> g = exact_geometry_of(*n)) {
+      const Affine world =
+          n->parent == root && page_is_identity ? n->transform : doc.world_transform(*node_id);
+      const zf::BoxPlace computed = zf::zefra_geometry(world, n->size.x, n->size.y);
+      rows.push_back(
+          Row{*node_id, g, {kept_or((*g)[0], computed.x), kept_or((*g)[1], computed.y)}});
+      continue;
+    }
+    const std::optional<Json> record = element_of(*this, *node_id);
+    if (!record) {
+      missing.push_back(id);
+      continue;
+    }
+    rows.push_back(Row{
+        *node_id, std::nullopt, {zf::number_or(*record, "x", 0), zf::number_or(*record, "y", 0)}});
+  }
+
+  // Parents before their descendants, so a child's new place is taken under its moved parent.
+  const bool nested = std::any_of(rows.begin(), rows.end(), [&](const Row& r) {
+    const Node* n = doc.get(r.node);
+    return !n || n->parent != root;
+  });
+  if (rows.size() > 1 && nested) {
+    std::vector<std::pair<std::size_t, Row>> keyed;
+    keyed.reserve(rows.size());
+    for (Row& r : rows) keyed.emplace_back(depth_of(doc, r.node), std::move(r));
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& l, const auto& r) { return l.first < r.first; });
+    rows.clear();
+    for (auto& entry : keyed) rows.push_back(std::move(entry.second));
+  }
+
+  // Filled as the rows are written, so a failure midway can still undo what was moved in place.
+  pending_shift = Shift{{}, std::move(missing), dx, dy, answer};
+  std::set<NodeId> moved_parents;
+  for (const Row& row : rows) {
+    double x = row.at[0] + dx;
+    double y = row.at[1] + dy;
+    if (!row.exact) {
+      place_one(row.node, x, y, moved_parents);
+      continue;
+    }
+    const auto it = doc.nodes.find(row.node);
+    if (it == doc.nodes.end()) continue;
+    Node& n = it->second;
+    if (n.kind.is<NodeKind::Frame>()) {
+      x = std::round(x);
+      y = std::round(y);
+    }
+    const zf::ExactGeometry& g = *row.exact;
+    const Affine world = zf::world_affine(x, y, g[2], g[3], g[4]);
+    const Affine local =
+        n.parent == root ? world : inverse_or_identity(doc.world_transform(*n.parent)) * world;
+    const std::string geometry = zf::geometry_text({x, y, g[2], g[3], g[4], g[5]});
+    const std::string* previous = data_of(n, kGeometryKey);
+    pending_shift->placed.push_back(
+        Placed{geometry,
+               previous ? std::optional<std::string>(*previous) : std::nullopt,
+               row.node,
+               n.transform,
+               local,
+               row.at,
+               {x, y}});
+    // In place on purpose: the shift is filed with the step and replayed by undo and redo.
+    n.transform = local;
+    n.plugin_data[std::string(kGeometryKey)] = geometry;
+    if (n.parent && *n.parent != root) moved_parents.insert(*n.parent);
+  }
+
+  settle_moved_parents(std::move(moved_parents));
+  note_shifted(pending_shift->placed);
+}
+
+std::optional<Affine> Session::place_one(NodeId node, double x, double y,
+                                         std::set<NodeId>& moved_parents) {
+  const Node* n = doc.get(node);
+  if (!n) return std::nullopt;
+  const Affine current = doc.world_transform(node);
+  double angle =
+      zf::round_to(std::atan2(static_cast<double>(current.b), static_cast<double>(current.a)), 6);
+  if (angle == 0) angle = 0;  // no negative zero in the stored text
+  double w = zf::round_to(n->size.x, 4);
+  double h = zf::round_to(n->size.y, 4);
+  double opacity = zf::round_to(n->opacity, 4);
+  if (const std::string* text = data_of(*n, kGeometryKey)) {
+    if (const std::optional<zf::ExactGeometry> g = zf::parse_geometry(*text)) {
+      w = (*g)[2];
+      h = (*g)[3];
+      angle = (*g)[4];
+      opacity = (*g)[5];
+    }
+  }
+  if (n->kind.is<NodeKind::Frame>() && !data_of(*n, kRoleKey)) {
+    x = std::round(x);
+    y = std::round(y);
+  }
+  const bool carries_children = n->kind.is<NodeKind::Frame>() && !n->children.empty();
+  const std::optional<NodeId> parent = n->parent;
+
+  doc.get_mut(node)->plugin_data[std::string(kGeometryKey)] =
+      zf::geometry_text({x, y, w, h, angle, opacity});
+  if (parent) moved_parents.insert(*parent);
+
+  const Affine world = zf::world_affine(x, y, w, h, angle);
+  if (carries_children) {
+    hold_world(node, world);
+  } else {
+    set_world(node, world);
+  }
+  return world;
+}
+
+}  // namespace zefra_core::session

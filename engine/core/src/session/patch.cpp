@@ -1,0 +1,182 @@
+// Element patches: element records written back into the nodes that already stand for them,
+// without any change of structure. Every record is checked before the first write, so a record
+// that needs a structural edit fails the whole patch with the document untouched.
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+#include <nlohmann/json.hpp>
+
+#include "session/roles.hpp"
+#include "zefra_core/session.hpp"
+#include "zefra_core/session/styles.hpp"
+#include "zefra_core/zefra/board_json.hpp"
+#include "zefra_core/zefra/element.hpp"
+#include "zefra_core/zefra/geometry.hpp"
+#include "zefra_core/zefra/paint.hpp"
+
+namespace zefra_core::session {
+
+namespace qd = quadrel_doc;
+namespace zf = zefra_core::zefra;
+using qd::geom::Affine;
+using qd::node::Node;
+using qd::node::NodeKind;
+
+namespace text_styles {
+
+// Whether a text still matches its shared style. Fills, alignments and variation axes are left
+// to the text, so they are not compared.
+bool holds(const qd::paint::TextStyle& text, const qd::paint::TextStyle& shared) {
+  const auto near = [](float l, float r) { return std::fabs(l - r) < 0.001f; };
+  using LH = qd::paint::LineHeight;
+  const bool lines = text.line_height.kind == shared.line_height.kind &&
+                     (text.line_height.kind == LH::Kind::Auto ||
+                      near(text.line_height.value, shared.line_height.value));
+  auto features = [](std::vector<std::pair<std::string, std::uint32_t>> list) {
+    std::stable_sort(list.begin(), list.end());
+    return list;
+  };
+  return text.font_family == shared.font_family && text.font_weight == shared.font_weight &&
+         text.italic == shared.italic && near(text.font_size, shared.font_size) && lines &&
+         near(text.letter_spacing, shared.letter_spacing) &&
+         near(text.paragraph_spacing, shared.paragraph_spacing) && text.case_ == shared.case_ &&
+         text.decoration == shared.decoration &&
+         features(text.features) == features(shared.features);
+}
+
+}  // namespace text_styles
+
+namespace {
+
+// The record's "id", empty when it has none.
+std::string id_of(const Json& record) {
+  return zf::text_or(record, "id", "");
+}
+
+// The element node an id names. Group and layout-group nodes are in the index but are no
+// elements: a record written over one would turn the container into a leaf element.
+std::optional<NodeId> element_node(const Session& s, const std::string& id) {
+  const std::optional<NodeId> found = s.node(id);
+  if (!found) return std::nullopt;
+  const Node* n = s.doc.get(*found);
+  if (!n || n->kind.is<NodeKind::Page>() || has_role(*n, kGroup) || has_role(*n, kLayoutGroup)) {
+    return std::nullopt;
+  }
+  return found;
+}
+
+// A container id of a record: only a text that names an element counts.
+std::optional<std::string> named(const Session& s, const Json& record, std::string_view key) {
+  std::optional<std::string> id = zf::text(record, key);
+  if (id && !s.node(*id)) id.reset();
+  return id;
+}
+
+std::optional<Structural> check(const Session& s, const Json& record) {
+  if (const std::optional<std::string> frame_of = zf::text(record, "layoutFrameOf")) {
+    if (!s.node(*frame_of)) return Structural{Structural::Kind::Unknown, *frame_of};
+    return std::nullopt;
+  }
+  const std::string id = id_of(record);
+  const std::optional<NodeId> node = element_node(s, id);
+  if (!node) return Structural{Structural::Kind::Unknown, id};
+  const Chain chain = chain_of(s, *node);
+  const Structural moved{Structural::Kind::Moved, id};
+  if (zf::id_list(record, "groupIds") != chain.group_ids) return moved;
+  // A frame record may name another frame: frames are placed on the board, not inside frames.
+  if (zf::text(record, "kind") == std::optional<std::string>("frame")) return std::nullopt;
+  if (named(s, record, "frameId") != chain.frame_id) return moved;
+  if (named(s, record, "autoLayoutGroupId") != chain.layout_group_id) return moved;
+  return std::nullopt;
+}
+
+// The record's box as a world transform: rotated by its angle about the box centre.
+Affine target_of(const Json& record) {
+  return zf::world_affine(zf::number_or(record, "x", 0), zf::number_or(record, "y", 0),
+                          zf::number_or(record, "width", 0), zf::number_or(record, "height", 0),
+                          zf::number_or(record, "angle", 0));
+}
+
+// Within 0.001 in all six numbers; false for a NaN anywhere.
+bool same_place(const Affine& l, const Affine& r) {
+  const auto near = [](float a, float b) { return std::fabs(a - b) < 0.001f; };
+  return near(l.a, r.a) && near(l.b, r.b) && near(l.c, r.c) && near(l.d, r.d) && near(l.tx, r.tx) &&
+         near(l.ty, r.ty);
+}
+
+}  // namespace
+
+std::optional<Structural> Session::patch(const Json& records) {
+  if (!records.is_array()) return std::nullopt;
+  for (const Json& record : records) {
+    if (std::optional<Structural> error = check(*this, record)) return error;
+  }
+
+  std::vector<NodeId> parents;
+  std::unordered_set<NodeId> parents_seen;
+  for (const Json& record : records) {
+    const Affine target = target_of(record);
+    if (const std::optional<std::string> frame_of = zf::text(record, "layoutFrameOf")) {
+      const NodeId container = *node(*frame_of);
+      Node* n = doc.get_mut(container);
+      if (!n) continue;
+      n->fills = zf::solid_fill(record);
+      n->stroke = zf::stroke(record);
+      n->corner_radii.fill(static_cast<float>(zf::number_or(record, "cornerRadius", 0)));
+      n->size = {static_cast<float>(zf::number_or(record, "width", 0)),
+                 static_cast<float>(zf::number_or(record, "height", 0))};
+      n->plugin_data[std::string(kFrameElementKey)] =
+          record.dump(-1, ' ', false, Json::error_handler_t::replace);
+      set_world(container, target);
+      continue;
+    }
+
+    const std::string id = id_of(record);
+    const NodeId node_id = *node(id);
+    const std::string kind = zf::text_or(record, "kind", "image");
+    Node fresh = zf::element_node_with(node_id, record, id, kind);
+    Node* n = doc.get_mut(node_id);
+    // A vector record without its network only edits the element around it.
+    if (kind == "vector" && !record.contains("vector") && n->kind.is<NodeKind::Vector>()) {
+      fresh.kind = std::move(n->kind);
+    }
+    fresh.parent = n->parent;
+    fresh.children = std::move(n->children);
+    fresh.transform = n->transform;
+    *n = std::move(fresh);
+    if (n->parent && parents_seen.insert(*n->parent).second) parents.push_back(*n->parent);
+
+    if (const auto* text = n->kind.get_if<NodeKind::Text>()) {
+      if (const auto link = n->style_refs.find("text"); link != n->style_refs.end()) {
+        const auto style = doc.styles.find(link->second);
+        const auto* shared = style == doc.styles.end()
+                                 ? nullptr
+                                 : std::get_if<qd::paint::TextStyle>(&style->second.value);
+        if (!shared || !text_styles::holds(text->props.style, *shared)) n->style_refs.erase(link);
+      }
+    }
+
+    // A box that did not move keeps its transform bit for bit.
+    if (!same_place(doc.world_transform(node_id), target)) set_world(node_id, target);
+  }
+
+  std::vector<NodeId> patched;
+  for (const Json& record : records) {
+    if (const std::optional<NodeId> id = node(id_of(record))) patched.push_back(*id);
+  }
+  styles::drop_stale_links(doc, patched);
+
+  for (const NodeId parent : parents) {
+    NodeId cur = parent;
+    for (std::size_t steps = 0; cur != root && steps <= doc.nodes.size(); ++steps) {
+      refit(cur);
+      const Node* p = doc.get(cur);
+      if (!p || !p->parent) break;
+      cur = *p->parent;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace zefra_core::session
