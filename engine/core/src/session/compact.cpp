@@ -92,7 +92,44 @@ void Mix::step(std::uint64_t v) {
   h = std::rotl((h ^ v) * 0x9E3779B97F4A7C15ULL, 23);
 }
 
+namespace {
+
+// Mixes a value that holds no other values.
+void mix_scalar(Mix& m, const Json& v) {
+  switch (v.type()) {
+    case Json::value_t::boolean:
+      m.step(2 | (v.get<bool>() ? 1 : 0));
+      break;
+    case Json::value_t::number_integer:
+      m.step(4);
+      m.step(static_cast<std::uint64_t>(v.get<std::int64_t>()));
+      break;
+    case Json::value_t::number_unsigned:
+      m.step(4);
+      m.step(v.get<std::uint64_t>());
+      break;
+    case Json::value_t::number_float:
+      m.step(4);
+      m.step(std::bit_cast<std::uint64_t>(v.get<double>()));
+      break;
+    case Json::value_t::string:
+      m.step(5);
+      mix_text(m, v.get_ref<const std::string&>());
+      break;
+    default:
+      // null, and the binary and discarded kinds that never come from JSON text.
+      m.step(1);
+      break;
+  }
+}
+
+}  // namespace
+
 void Mix::value(const Json& root) {
+  if (!root.is_structured()) {
+    mix_scalar(*this, root);
+    return;
+  }
   // Values still to mix, and object keys whose text is mixed before their value; kept on an
   // explicit stack so nesting from a file cannot exhaust the call stack.
   std::vector<std::variant<const Json*, const std::string*>> todo{&root};
@@ -104,47 +141,22 @@ void Mix::value(const Json& root) {
       continue;
     }
     const Json& v = *std::get<const Json*>(item);
-    switch (v.type()) {
-      case Json::value_t::boolean:
-        step(2 | (v.get<bool>() ? 1 : 0));
-        break;
-      case Json::value_t::number_integer:
-        step(4);
-        step(static_cast<std::uint64_t>(v.get<std::int64_t>()));
-        break;
-      case Json::value_t::number_unsigned:
-        step(4);
-        step(v.get<std::uint64_t>());
-        break;
-      case Json::value_t::number_float:
-        step(4);
-        step(std::bit_cast<std::uint64_t>(v.get<double>()));
-        break;
-      case Json::value_t::string:
-        step(5);
-        mix_text(*this, v.get_ref<const std::string&>());
-        break;
-      case Json::value_t::array:
-        step(6);
-        step(v.size());
-        for (auto it = v.crbegin(); it != v.crend(); ++it) todo.emplace_back(&*it);
-        break;
-      case Json::value_t::object: {
-        step(7);
-        step(v.size());
-        // The object map is ordered by key bytes; pushed back to front so the first key pops
-        // first, each key before its value.
-        const auto& obj = v.get_ref<const Json::object_t&>();
-        for (auto it = obj.crbegin(); it != obj.crend(); ++it) {
-          todo.emplace_back(&it->second);
-          todo.emplace_back(&it->first);
-        }
-        break;
+    if (v.is_array()) {
+      step(6);
+      step(v.size());
+      for (auto it = v.crbegin(); it != v.crend(); ++it) todo.emplace_back(&*it);
+    } else if (v.is_object()) {
+      step(7);
+      step(v.size());
+      // The object map is ordered by key bytes; pushed back to front so the first key pops
+      // first, each key before its value.
+      const auto& obj = v.get_ref<const Json::object_t&>();
+      for (auto it = obj.crbegin(); it != obj.crend(); ++it) {
+        todo.emplace_back(&it->second);
+        todo.emplace_back(&it->first);
       }
-      default:
-        // null, and the binary and discarded kinds that never come from JSON text.
-        step(1);
-        break;
+    } else {
+      mix_scalar(*this, v);
     }
   }
 }
