@@ -84,6 +84,13 @@ std::optional<Structural> check(const Session& s, const Json& record) {
   const Chain chain = chain_of(s, *node);
   const Structural moved{Structural::Kind::Moved, id};
   if (zf::id_list(record, "groupIds") != chain.group_ids) return moved;
+  // Only a frame's children are board elements: a frame with children written as another kind
+  // would drop them from the board, which only a structural edit may do.
+  const Node* n = s.doc.get(*node);
+  if (n->kind.is<NodeKind::Frame>() && !n->children.empty() &&
+      zf::text_or(record, "kind", "image") != "frame") {
+    return moved;
+  }
   // A frame record may name another frame: frames are placed on the board, not inside frames.
   if (zf::text(record, "kind") == std::optional<std::string>("frame")) return std::nullopt;
   if (named(s, record, "frameId") != chain.frame_id) return moved;

@@ -95,6 +95,10 @@ TEST(Patch, ChecksEveryRecordAgainstTheContainersBeforeWriting) {
       {"frame naming another frame", Json::array({with(f, {{"frameId", "P"}})}), std::nullopt},
       {"frame given a group", Json::array({with(f, {{"groupIds", {"G"}}})}),
        Structural{K::Moved, "F"}},
+      // Its children would stop being board elements.
+      {"frame with children written as a rectangle",
+       Json::array({with(f, {{"kind", "rectangle"}})}), Structural{K::Moved, "F"}},
+      {"rectangle written as a frame", Json::array({with(p, {{"kind", "frame"}})}), std::nullopt},
       {"unknown frameId outside a frame", Json::array({with(p, {{"frameId", "zzz"}})}),
        std::nullopt},
       {"unknown frameId inside a frame", Json::array({with(b, {{"frameId", "zzz"}})}),
