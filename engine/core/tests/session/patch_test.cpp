@@ -270,6 +270,27 @@ TEST(Settle, RemovesMarkedGroupsEmptiedUpTheChain) {
   EXPECT_EQ(s.tree_problem(), std::nullopt);
 }
 
+TEST(Settle, RefitsInnerGroupsBeforeOuterOnes) {
+  auto opened = Session::open(Json::parse(R"({"elements": [
+      {"id": "A", "kind": "rectangle", "x": 0, "width": 10, "height": 10, "groupIds": ["G1", "G2"]},
+      {"id": "A2", "kind": "rectangle", "x": 20, "width": 10, "height": 10,
+       "groupIds": ["G1", "G2"]},
+      {"id": "Q", "kind": "rectangle", "x": 50, "width": 10, "height": 10, "groupIds": ["G2"]}]})"));
+  ASSERT_TRUE(opened.ok()) << opened.error();
+  Session s = std::move(opened).value();
+  const NodeId a = *s.node("A");
+  s.set_world(a, Affine::translate(1000, 0));
+  // Listed outer group first: the depth order, not the list, decides.
+  s.settle({*s.node("G2"), a}, {});
+  const NodeId g1 = *s.node("G1");
+  const NodeId g2 = *s.node("G2");
+  expect_near(s.doc.world_transform(g1), Affine::translate(20, 0));
+  EXPECT_EQ(s.doc.get(g1)->size, (qd::geom::Vec2{990, 10}));
+  expect_near(s.doc.world_transform(g2), Affine::translate(20, 0));
+  EXPECT_EQ(s.doc.get(g2)->size, (qd::geom::Vec2{990, 10}));
+  expect_near(s.doc.world_transform(a), Affine::translate(1000, 0));
+}
+
 TEST(Settle, KeepsEmptyFramesAndUnmarkedGroups) {
   Session s = board();
   Node plain = Node::make(s.doc.next_gap_id(), NodeKind::Group{});
