@@ -1,8 +1,14 @@
 #include "zefra_core/session/order.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <limits>
+#include <map>
 #include <set>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
