@@ -130,7 +130,7 @@ constexpr const char* kEveryKind = R"({"groups":{"g":{"name":"Wall","direction":
   {"id":"vd","kind":"video","width":160,"height":90,"file":"clip.mp4","poster":"clip.jpg"},
   {"id":"wg","kind":"widget","width":2,"height":2,"name":"Thing"},
   {"id":"m1","kind":"rectangle","x":500,"y":10,"width":10,"height":10,"autoLayoutGroupId":"g"},
-  {"id":"wall","kind":"frame","layoutFrameOf":"g","x":490,"width":60,"height":30}]})";
+  {"id":"wall","kind":"rectangle","layoutFrameOf":"g","x":490,"width":60,"height":30}]})";
 
 TEST(ElementsQuery, QuickFactsAgreeWithWholeRecordsForEveryKind) {
   const Session s = open_board(kEveryKind);
@@ -152,6 +152,25 @@ TEST(ElementsQuery, QuickFactsAgreeWithWholeRecordsForEveryKind) {
         EXPECT_EQ(facts[i][field], rec[field]);
       }
     }
+  }
+}
+
+TEST(ElementsQuery, LayoutGroupsAnswerUnderTheirFrameElementId) {
+  const Session s = open_board(kEveryKind);
+  // The index knows the layout group by its group id "g"; the element it carries is "wall".
+  struct Case {
+    const char* request;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {R"({"ids":["g"],"withChildren":true,"fields":[]})",
+       R"({"elements":[{"id":"wall"},{"id":"m1"}]})"},
+      {R"({"ids":["m1","wall"],"fields":["kind"]})",
+       R"({"elements":[{"id":"wall","kind":"rectangle"},{"id":"m1","kind":"rectangle"}]})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.request);
+    EXPECT_EQ(s.elements_op_inner(Json::parse(c.request)), Json::parse(c.expected));
   }
 }
 
