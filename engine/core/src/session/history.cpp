@@ -18,13 +18,23 @@ void Session::keep_journal() {
   qd::Journal journal = doc.journal ? std::move(*doc.journal) : qd::Journal{};
   doc.journal.reset();
   const std::size_t size = step_size(journal);
-  if (size == 0 || size > kMaxStepSize) return;
+  if (size == 0) return;
+  if (size > kMaxStepSize) {
+    drop_history();
+    return;
+  }
   const std::uint64_t id = next_step++;
   undo_steps.emplace_back(id, std::move(journal));
   // Trimmed before the redo steps go, so their sizes still count towards the total.
   trim_steps();
   redo_steps.clear();
   last_kept_step = id;
+}
+
+void Session::drop_history() {
+  undo_steps.clear();
+  redo_steps.clear();
+  step_shifts.clear();
 }
 
 void Session::trim_steps() {

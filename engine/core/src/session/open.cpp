@@ -36,8 +36,8 @@ qd::Result<void> Session::rebuild(const Json& board) {
   }
   *this = std::move(opened).value();
   views = std::move(kept_views);
-  // The compact answers' seeding of what the shell holds comes with them; the flag is kept here.
-  compact = was_compact;
+  // The shell is handed the rebuilt board whole, so everything counts as sent.
+  if (was_compact) set_compact();
   return {};
 }
 

@@ -500,6 +500,9 @@ TEST(SessionOpen, RebuildKeepsViewsAndCompactAndDropsHistory) {
   EXPECT_TRUE(s->compact);
   EXPECT_FALSE(s->node("A"));
   EXPECT_TRUE(s->node("B"));
+  // Seeded again: the shell holds the rebuilt board whole.
+  EXPECT_EQ(s->sent_hashes.count("B"), 1u);
+  EXPECT_EQ(s->sent_hashes.count("A"), 0u);
 }
 
 // ---- element records --------------------------------------------------------------------------
@@ -852,7 +855,8 @@ TEST(SessionSteps, KeepingMakesOneStepOnlyWhenAskedAndSomethingChanged) {
     } else {
       EXPECT_EQ(s.last_kept_step, 0u);
       EXPECT_TRUE(s.undo_steps.empty());
-      EXPECT_EQ(s.redo_steps.size(), 1u);
+      // A change too large for a step leaves no older step that could replay over it.
+      EXPECT_EQ(s.redo_steps.size(), c.extra_images + (c.change ? 1 : 0) > kMaxStepSize ? 0u : 1u);
       EXPECT_EQ(s.next_step, 8u);
     }
   }

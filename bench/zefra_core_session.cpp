@@ -1,0 +1,113 @@
+// The board session on boards of 1,000 and 100,000 elements: opening, a "set" of one element
+// (light and settling), undo and redo of that step, and the delta after a one-element change.
+// The one-element operations should cost about the same on both board sizes.
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "zefra_core/session.hpp"
+
+namespace {
+
+using zefra_core::session::Json;
+using zefra_core::session::Session;
+
+Json make_board(int n) {
+  Json elements = Json::array();
+  for (int i = 0; i < n; ++i) {
+    Json e = {{"id", "E" + std::to_string(i)},
+              {"kind", i % 2 == 0 ? "rectangle" : "ellipse"},
+              {"x", (i % 300) * 30.5},
+              {"y", (i / 300) * 20.25},
+              {"width", 24.5},
+              {"height", 16},
+              {"fillColor", "#3366CCFF"}};
+    elements.push_back(std::move(e));
+  }
+  return Json{{"elements", std::move(elements)}};
+}
+
+const Json& board(int n) {
+  static std::map<int, Json> boards;
+  auto it = boards.find(n);
+  if (it == boards.end()) it = boards.emplace(n, make_board(n)).first;
+  return it->second;
+}
+
+std::unique_ptr<Session> open_session(int n) {
+  auto opened = Session::open(board(n));
+  if (!opened.ok()) return nullptr;
+  return std::make_unique<Session>(std::move(opened).value());
+}
+
+Json set_x(double x) {
+  return Json{{"op", "set"},
+              {"changes", Json::array({Json{{"id", "E7"}, {"x", x}}})},
+              {"selection", Json::array({"E7"})}};
+}
+
+void BM_Open(benchmark::State& state) {
+  const Json& b = board(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    auto opened = Session::open(b);
+    benchmark::DoNotOptimize(opened);
+  }
+}
+
+void BM_SetName(benchmark::State& state) {
+  auto s = open_session(static_cast<int>(state.range(0)));
+  int i = 0;
+  for (auto _ : state) {
+    Json answer =
+        s->op(Json{{"op", "set"},
+                   {"changes", Json::array({Json{{"id", "E7"}, {"name", std::to_string(++i)}}})}});
+    benchmark::DoNotOptimize(answer);
+  }
+}
+
+void BM_SetX(benchmark::State& state) {
+  auto s = open_session(static_cast<int>(state.range(0)));
+  int i = 0;
+  for (auto _ : state) {
+    Json answer = s->op(set_x(++i % 2 == 0 ? 10.0 : 20.0));
+    benchmark::DoNotOptimize(answer);
+  }
+}
+
+void BM_UndoRedo(benchmark::State& state) {
+  auto s = open_session(static_cast<int>(state.range(0)));
+  const std::uint64_t step = s->op(set_x(99))["step"].get<std::uint64_t>();
+  for (auto _ : state) {
+    auto undone = s->undo_step(step, false);
+    auto redone = s->undo_step(step, true);
+    benchmark::DoNotOptimize(undone);
+    benchmark::DoNotOptimize(redone);
+  }
+}
+
+void BM_DeltaAfterOneChange(benchmark::State& state) {
+  auto s = open_session(static_cast<int>(state.range(0)));
+  int i = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const std::uint64_t since = s->doc.dirty.revision;
+    s->op(set_x(++i % 2 == 0 ? 10.0 : 20.0));
+    state.ResumeTiming();
+    Json delta = s->delta(since, {}, true);
+    benchmark::DoNotOptimize(delta);
+  }
+}
+
+BENCHMARK(BM_Open)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SetName)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SetX)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UndoRedo)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DeltaAfterOneChange)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,231 @@
+// The answer of an operation: everything changed since the revision its handler started from,
+// with the element order and the element-id index kept up to date, and the shift of elements
+// the operation moved out of the way.
+#include <chrono>
+#include <cmath>
+#include <unordered_set>
+
+#include <nlohmann/json.hpp>
+
+#include "session/derive.hpp"
+#include "zefra_core/session.hpp"
+#include "zefra_core/session/order.hpp"
+
+namespace zefra_core::session {
+
+namespace qd = quadrel_doc;
+
+namespace {
+
+Json number_or_null(double v) {
+  return std::isfinite(v) ? Json(v) : Json(nullptr);
+}
+
+}  // namespace
+
+std::optional<std::vector<NodeId>> derived_order(
+    const Session& s, std::uint64_t mark,
+    const std::vector<std::pair<NodeId, std::optional<qd::node::Node>>>& before,
+    std::optional<std::unordered_set<NodeId>>* inserted) {
+  const std::optional<TreeShape> shape = shape_from(s.doc, mark, before);
+  if (!shape) return s.tree_ids();
+  if (shape->kind == TreeShape::Kind::Unchanged) return std::nullopt;
+  if (shape->kind == TreeShape::Kind::Removed) {
+    std::vector<NodeId> out;
+    out.reserve(s.sent_order.size());
+    for (const NodeId id : s.sent_order) {
+      if (shape->ids.count(id) == 0) out.push_back(id);
+    }
+    return out;
+  }
+  if (std::optional<std::vector<NodeId>> placed = s.tree_inserting(shape->ids)) {
+    if (inserted) *inserted = shape->ids;
+    return std::move(*placed);
+  }
+  return s.tree_ids();
+}
+
+Json Session::answer(std::uint64_t since) {
+  if (fault_hook) fault_hook("answer");
+  const auto start = std::chrono::steady_clock::now();
+
+  full_ids.clear();
+  if (full_nodes) {
+    std::vector<NodeId> work = std::move(*full_nodes);
+    full_nodes.reset();
+    std::unordered_set<NodeId> seen;
+    while (!work.empty()) {
+      const NodeId id = work.back();
+      work.pop_back();
+      const qd::node::Node* n = doc.get(id);
+      if (!n || !seen.insert(id).second) continue;
+      work.insert(work.end(), n->children.begin(), n->children.end());
+      if (auto eid = element_id(id)) full_ids.insert(std::move(*eid));
+    }
+  }
+  if (order_touched) {
+    std::vector<NodeId> touched = std::move(*order_touched);
+    order_touched.reset();
+    std::unordered_set<std::string> ids;
+    for (const NodeId id : touched) {
+      std::vector<NodeId> below;
+      under(id, below);
+      for (const NodeId b : below) {
+        if (auto eid = element_id(b)) ids.insert(std::move(*eid));
+      }
+    }
+    order_pending = std::move(ids);
+  }
+
+  const bool reorder = order_changed;
+  order_changed = false;
+  Json out = answer_inner(since);
+  if (reorder && since != doc.dirty.revision && !out.contains("order") && !out.contains("full") &&
+      !out.contains("exact")) {
+    out.erase("place");
+    out["order"] = order();
+  }
+  answer_ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  return out;
+}
+
+Json Session::answer_inner(std::uint64_t since) {
+  if (since == doc.dirty.revision)
+    return Json{{"changed", Json::array()}, {"removed", Json::array()}};
+  follow_connectors(since);
+
+  std::optional<std::unordered_set<NodeId>> inserted;
+  std::optional<std::vector<NodeId>> derived =
+      order_rev == since && doc.journal
+          ? derived_order(*this, since, doc.journal->before, &inserted)
+          : std::optional<std::vector<NodeId>>(tree_ids());
+  if (!derived || *derived == sent_order) {
+    Json out = delta(since, {}, false);
+    order_rev = doc.dirty.revision;
+    return out;
+  }
+
+  std::vector<NodeId> changed;
+  std::vector<NodeId> removed;
+  const bool reaches = doc.dirty_changes_since(since, changed, removed);
+
+  // A removed node is gone from the document; its id comes from the index as it still stands,
+  // found through the journal's before-image when there is one.
+  std::unordered_map<NodeId, std::string> removed_ids;
+  std::vector<NodeId> unnamed;
+  for (const NodeId id : removed) {
+    bool found = false;
+    if (doc.journal) {
+      for (const auto& [bid, image] : doc.journal->before) {
+        if (bid != id || !image || !image->source_id) continue;
+        const auto it = by_source.find(*image->source_id);
+        if (it != by_source.end() && it->second == id) {
+          removed_ids.emplace(id, it->first);
+          found = true;
+        }
+        break;
+      }
+    }
+    if (!found) unnamed.push_back(id);
+  }
+  if (!unnamed.empty()) {
+    const std::unordered_set<NodeId> wanted(unnamed.begin(), unnamed.end());
+    for (const auto& [key, id] : by_source) {
+      if (wanted.count(id) > 0) removed_ids.emplace(id, key);
+    }
+  }
+
+  if (!by_source.empty() && reaches) {
+    for (const NodeId id : removed) {
+      const auto named = removed_ids.find(id);
+      if (named == removed_ids.end()) continue;
+      const auto it = by_source.find(named->second);
+      if (it != by_source.end() && it->second == id) by_source.erase(it);
+    }
+    for (const NodeId id : changed) {
+      const auto found = doc.nodes.find(id);
+      if (found == doc.nodes.end()) continue;
+      qd::node::Node* n = &found->second;
+      if (n->kind.is<qd::node::NodeKind::Page>()) continue;
+      if (!n->source_id) {
+        const std::string base = "n" + std::to_string(id.value);
+        std::string candidate = base;
+        for (std::uint64_t k = 1; by_source.count(candidate) > 0; ++k) {
+          candidate = base + "-" + std::to_string(k);
+        }
+        // Naming is no edit of the board: written straight into the node.
+        n->source_id = candidate;
+        by_source.emplace(std::move(candidate), id);
+        continue;
+      }
+      by_source.insert_or_assign(*n->source_id, id);
+    }
+  } else {
+    index();
+  }
+
+  std::vector<NodeId> now = std::move(*derived);
+  order_before = now;
+  placed_nodes = std::move(inserted);
+  Json out = delta(since, removed_ids, true);
+  order_before.reset();
+  placed_nodes.reset();
+  sent_order = std::move(now);
+  order_rev = doc.dirty.revision;
+  return out;
+}
+
+void Session::answer_shift(Json& answer, const Shift& shift, bool forward) const {
+  // Only an object can carry the shift; a handler's other answers are passed on as they are.
+  if (!answer.is_object() && !answer.is_null()) return;
+  if (compact && shift.answer) {
+    const double dx = forward ? shift.dx : -shift.dx;
+    const double dy = forward ? shift.dy : -shift.dy;
+    Json exact = Json::array();
+    for (const Placed& p : shift.placed) {
+      const auto& start = forward ? p.old_position : p.new_position;
+      const auto& end = forward ? p.new_position : p.old_position;
+      if (start[0] + dx == end[0] && start[1] + dy == end[1]) continue;
+      const std::optional<std::string> id = element_id(p.node);
+      if (!id) continue;
+      exact.push_back(Json::array({*id, number_or_null(end[0]), number_or_null(end[1])}));
+    }
+    answer["shift"] = Json{{"by", Json::array({number_or_null(dx), number_or_null(dy)})},
+                           {"exact", std::move(exact)},
+                           {"skip", shift.missing}};
+    return;
+  }
+  std::unordered_set<std::string> listed;
+  const auto changed = answer.is_object() ? answer.find("changed") : answer.end();
+  const bool has_list = changed != answer.end() && changed->is_array();
+  if (has_list) {
+    for (const Json& record : *changed) {
+      if (!record.is_object()) continue;
+      const auto id = record.find("id");
+      if (id != record.end() && id->is_string()) listed.insert(id->get<std::string>());
+    }
+  }
+  Json kept = Json::array();
+  for (const Placed& p : shift.placed) {
+    std::optional<Json> record = element_of(*this, p.node);
+    if (!record || !record->is_object()) continue;
+    const auto id = record->find("id");
+    // A node placed twice is listed once.
+    if (id == record->end() || !id->is_string() || !listed.insert(id->get<std::string>()).second) {
+      continue;
+    }
+    kept.push_back(std::move(*record));
+  }
+  if (has_list) {
+    for (Json& record : kept) changed->push_back(std::move(record));
+  } else {
+    answer["changed"] = std::move(kept);
+  }
+}
+
+void Session::follow_connectors(std::uint64_t) {
+  // Connector routing comes with the connector geometry; until then no connector is re-routed.
+}
+
+}  // namespace zefra_core::session

@@ -1,0 +1,113 @@
+// The "set" operation: merges partial element records into the elements' current records and
+// writes them back in one patch. Light changes (names, notes, flags, a few colours) are answered
+// from the written records at once; anything else settles the board and answers the change.
+#include <array>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "zefra_core/session.hpp"
+#include "zefra_core/session/compact.hpp"
+
+namespace zefra_core::session {
+
+namespace {
+
+constexpr std::array<std::string_view, 3> kDevelopKeys{"develop", "grade", "id"};
+constexpr std::array<std::string_view, 14> kLightKeys{
+    "id",      "name",      "note",      "tags",        "link",  "rating", "locked",
+    "opacity", "autoNamed", "fillColor", "strokeColor", "flipX", "flipY",  "devMode"};
+
+template <std::size_t N>
+bool keys_among(const Json& change, const std::array<std::string_view, N>& keys) {
+  if (!change.is_object()) return false;
+  for (const auto& [key, value] : change.items()) {
+    bool listed = false;
+    for (const std::string_view k : keys) listed = listed || k == key;
+    if (!listed) return false;
+  }
+  return true;
+}
+
+std::optional<std::string> id_of(const Json& change) {
+  if (!change.is_object()) return std::nullopt;
+  const auto it = change.find("id");
+  if (it == change.end() || !it->is_string()) return std::nullopt;
+  return it->get<std::string>();
+}
+
+}  // namespace
+
+Json Session::set_op(const Json& request, const std::vector<std::string>& selection_ids,
+                     std::uint64_t rev0) {
+  const auto changes_it = request.is_object() ? request.find("changes") : request.end();
+  const Json* changes =
+      changes_it != request.end() && changes_it->is_array() ? &*changes_it : nullptr;
+
+  // What the shell holds of a changed element is stale unless only its development changed.
+  if (changes) {
+    for (const Json& change : *changes) {
+      const auto id = id_of(change);
+      if (id && !keys_among(change, kDevelopKeys)) sent_hashes.erase(*id);
+    }
+  }
+
+  Json records = Json::array();
+  std::vector<NodeId> ids;
+  if (changes) {
+    for (const Json& change : *changes) {
+      const auto id = id_of(change);
+      if (!id) continue;
+      const std::optional<NodeId> n = node(*id);
+      if (!n) continue;
+      std::optional<Json> record = element_of(*this, *n);
+      if (!record || !record->is_object()) continue;
+      for (const auto& [key, value] : change.items()) {
+        if (value.is_null()) {
+          record->erase(key);
+        } else {
+          (*record)[key] = value;
+        }
+      }
+      records.push_back(std::move(*record));
+      ids.push_back(*n);
+    }
+  }
+
+  bool light = changes != nullptr;
+  if (changes) {
+    for (const Json& change : *changes) light = light && keys_among(change, kLightKeys);
+  }
+
+  const Json selection = selection_ids;
+  const bool order_current = order_rev == doc.dirty.revision;
+  if (const std::optional<Structural> failed = patch(records)) {
+    // Nothing was written: the patch checks every record first. Saying so keeps a refused
+    // change from looking applied.
+    return Json{{"error", "cannot change in place: " + to_string(*failed)}};
+  }
+
+  if (light) {
+    // A patch never moves a node in the tree, so an order that was current still is.
+    if (order_current) order_rev = doc.dirty.revision;
+    Json changed = Json::array();
+    for (const NodeId id : ids) {
+      std::optional<Json> record = element_of(*this, id);
+      if (!record) continue;
+      const auto rid = record->is_object() ? record->find("id") : record->end();
+      if (rid != record->end() && rid->is_string()) {
+        sent_hashes[rid->get<std::string>()] = rest_hash(*record);
+      }
+      changed.push_back(std::move(*record));
+    }
+    return Json{
+        {"changed", std::move(changed)}, {"removed", Json::array()}, {"selection", selection}};
+  }
+
+  settle(ids, {});
+  Json answer = this->answer(rev0);
+  answer["selection"] = selection;
+  return answer;
+}
+
+}  // namespace zefra_core::session

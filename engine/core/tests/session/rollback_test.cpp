@@ -1,0 +1,144 @@
+#include <map>
+#include <random>
+#include <stdexcept>
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "zefra_core/session.hpp"
+
+namespace zefra_core::session {
+namespace {
+
+struct Fault : std::runtime_error {
+  Fault() : std::runtime_error("injected") {}
+};
+
+Json board(std::size_t n) {
+  Json elements = Json::array();
+  for (std::size_t i = 0; i < n; ++i) {
+    elements.push_back(Json{{"id", "e" + std::to_string(i)},
+                            {"kind", i % 3 == 0 ? "ellipse" : "rectangle"},
+                            {"x", static_cast<double>(i) * 15.5},
+                            {"y", static_cast<double>(i % 4) * 12.25},
+                            {"width", 10},
+                            {"height", 10}});
+  }
+  elements.push_back(Json{
+      {"id", "f"}, {"kind", "frame"}, {"x", 0.3}, {"y", 300}, {"width", 400}, {"height", 200}});
+  for (int i = 0; i < 3; ++i) {
+    elements.push_back(Json{{"id", "in" + std::to_string(i)},
+                            {"kind", "rectangle"},
+                            {"x", 10.0 + i * 30},
+                            {"y", 320},
+                            {"width", 20},
+                            {"height", 20},
+                            {"frameId", "f"}});
+  }
+  return Json{{"elements", std::move(elements)}};
+}
+
+// One random request: a light change, a change that settles, or a move of a few elements,
+// in place for exact elements.
+Json random_request(std::mt19937& rng, const std::vector<std::string>& ids) {
+  std::uniform_int_distribution<std::size_t> pick(0, ids.size() - 1);
+  std::uniform_int_distribution<int> kind(0, 2);
+  std::uniform_real_distribution<double> offset(-40, 40);
+  switch (kind(rng)) {
+    case 0:
+      return Json{{"op", "set"},
+                  {"changes", Json::array({Json{{"id", ids[pick(rng)]},
+                                                {"name", "n" + std::to_string(rng() % 1000)}}})}};
+    case 1:
+      return Json{{"op", "set"},
+                  {"changes",
+                   Json::array({Json{
+                       {"id", ids[pick(rng)]}, {"x", offset(rng)}, {"width", 5 + rng() % 50}}})}};
+    default: {
+      Json moved = Json::array();
+      for (int i = 0; i < 1 + static_cast<int>(rng() % 3); ++i) moved.push_back(ids[pick(rng)]);
+      return Json{{"op", "moveBy"},
+                  {"moved", std::move(moved)},
+                  {"offset", Json::array({offset(rng), offset(rng)})},
+                  {"shift", true}};
+    }
+  }
+}
+
+std::vector<std::uint64_t> step_ids(const std::vector<Step>& steps) {
+  std::vector<std::uint64_t> out;
+  for (const Step& s : steps) out.push_back(s.first);
+  return out;
+}
+
+// Good and failing requests in a random mix: a failure rolls the board back byte for byte
+// (in-place moves included), leaves the history alone and makes the next answer whole; undo
+// and redo put back exactly the boards before and after each step.
+void exercise(unsigned seed, bool compact) {
+  SCOPED_TRACE("seed " + std::to_string(seed) + (compact ? " compact" : ""));
+  auto opened = Session::open(board(12));
+  ASSERT_TRUE(opened.ok());
+  Session s = std::move(opened).value();
+  if (compact) s.set_compact();
+  std::vector<std::string> ids;
+  for (const auto& [node, id] : s.element_nodes()) ids.push_back(id);
+
+  std::mt19937 rng(seed);
+  std::map<std::uint64_t, std::pair<std::string, std::string>> texts;  // before, after
+  for (int round = 0; round < 120; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const std::string before = s.document().dump();
+    const int what = static_cast<int>(rng() % 10);
+    if (what == 0 && !s.undo_steps.empty()) {
+      const std::uint64_t id = s.undo_steps.back().first;
+      ASSERT_TRUE(s.undo_step(id, false));
+      EXPECT_TRUE(s.document().dump() == texts.at(id).first) << "undo of " << id;
+      continue;
+    }
+    if (what == 1 && !s.redo_steps.empty()) {
+      const std::uint64_t id = s.redo_steps.back().first;
+      ASSERT_TRUE(s.undo_step(id, true));
+      EXPECT_TRUE(s.document().dump() == texts.at(id).second) << "redo of " << id;
+      continue;
+    }
+    const Json request = random_request(rng, ids);
+    // A light "set" answers from its records without the change answer.
+    const bool light = request["op"] == "set" && request["changes"][0].contains("name");
+    if (what >= 7) {
+      const char* stage = what == 9 || light ? "record" : "answer";
+      s.fault_hook = [stage](std::string_view at) {
+        if (at == stage) throw Fault();
+      };
+      const auto undo = step_ids(s.undo_steps);
+      const auto redo = step_ids(s.redo_steps);
+      const std::uint64_t rev = s.doc.dirty.revision;
+      EXPECT_THROW(s.op(request), Fault) << request.dump();
+      s.fault_hook = nullptr;
+      s.recover_from_panic();
+      EXPECT_TRUE(s.document().dump() == before) << "not rolled back: " << request.dump();
+      EXPECT_EQ(step_ids(s.undo_steps), undo);
+      EXPECT_EQ(step_ids(s.redo_steps), redo);
+      EXPECT_FALSE(s.tree_problem());
+      const Json next = s.delta(rev, {}, false);
+      EXPECT_TRUE(next.contains(compact ? "exact" : "full"));
+      continue;
+    }
+    const Json answer = s.op(request);
+    ASSERT_FALSE(answer.contains("error")) << answer.dump();
+    EXPECT_FALSE(s.tree_problem());
+    if (answer.contains("step")) {
+      texts[answer["step"].get<std::uint64_t>()] = {before, s.document().dump()};
+    }
+  }
+}
+
+TEST(SessionRollback, RandomGoodAndFailingRequestsRollBackExactly) {
+  for (const unsigned seed : {1u, 7u, 42u}) {
+    exercise(seed, false);
+    exercise(seed, true);
+  }
+}
+
+}  // namespace
+}  // namespace zefra_core::session
