@@ -1,0 +1,204 @@
+#include <algorithm>
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "zefra_core/session.hpp"
+
+namespace zefra_core::session {
+namespace {
+
+namespace qd = quadrel_doc;
+
+const char* kBoard = R"({"elements":[
+  {"id":"a","kind":"rectangle","x":0,"y":0,"width":10,"height":10},
+  {"id":"b","kind":"rectangle","x":20,"y":0,"width":10,"height":10},
+  {"id":"c","kind":"rectangle","x":40,"y":0,"width":10,"height":10},
+  {"id":"f","kind":"frame","x":0,"y":100,"width":200,"height":100},
+  {"id":"p","kind":"rectangle","x":10,"y":110,"width":10,"height":10,"frameId":"f"},
+  {"id":"q","kind":"ellipse","x":30,"y":110,"width":10,"height":10,"frameId":"f"},
+  {"id":"g1","kind":"rectangle","x":300,"y":0,"width":10,"height":10,"groupIds":["G"]},
+  {"id":"g2","kind":"rectangle","x":320,"y":0,"width":10,"height":10,"groupIds":["G"]}
+]})";
+
+Session open_board() {
+  auto opened = Session::open(Json::parse(kBoard));
+  EXPECT_TRUE(opened.ok()) << opened.error();
+  return std::move(opened).value();
+}
+
+std::set<std::string> ids_in(const Json& records) {
+  std::set<std::string> out;
+  for (const Json& r : records) out.insert(r["id"].get<std::string>());
+  return out;
+}
+
+qd::node::Node& edit(Session& s, const std::string& id) {
+  return *s.doc.get_mut(*s.node(id));
+}
+
+// Runs `change` inside a journal, the way an operation does, and answers it.
+template <class Change>
+Json answered(Session& s, Change&& change) {
+  const std::uint64_t since = s.doc.dirty.revision;
+  s.doc.begin_journal();
+  change();
+  Json answer = s.answer(since);
+  s.doc.journal.reset();
+  return answer;
+}
+
+// Records the change as an undo step without answering it through an operation.
+template <class Change>
+std::uint64_t as_step(Session& s, Change&& change) {
+  const std::uint64_t since = s.doc.dirty.revision;
+  s.doc.begin_journal();
+  change();
+  (void)s.answer(since);
+  const std::uint64_t id = s.next_step++;
+  s.undo_steps.emplace_back(id, std::move(*s.doc.journal));
+  s.redo_steps.clear();
+  s.doc.journal.reset();
+  return id;
+}
+
+TEST(SessionAnswer, NothingChangedAnswersTwoEmptyLists) {
+  Session s = open_board();
+  EXPECT_EQ(s.answer(s.doc.dirty.revision), Json::parse(R"({"changed":[],"removed":[]})"));
+}
+
+TEST(SessionAnswer, AChangedContainerBringsItsElementsAndThePageBringsNothing) {
+  Session s = open_board();
+  const Json moved = answered(s, [&] { edit(s, "f").transform.tx += 5; });
+  EXPECT_EQ(ids_in(moved["changed"]), (std::set<std::string>{"f", "p", "q"}));
+  EXPECT_FALSE(moved.contains("order"));
+  EXPECT_FALSE(moved.contains("place"));
+
+  const Json renamed_page = answered(s, [&] { s.doc.get_mut(s.root)->name = "Other"; });
+  EXPECT_EQ(renamed_page, Json::parse(R"({"changed":[],"removed":[]})"));
+}
+
+TEST(SessionAnswer, ALogThatNoLongerReachesBackAnswersTheWholeBoard) {
+  Session s = open_board();
+  const std::uint64_t since = s.doc.dirty.revision;
+  s.doc.structural_reset();
+  const Json plain = s.delta(since, {}, true);
+  ASSERT_EQ(plain.size(), 1u);
+  EXPECT_EQ(plain["full"]["elements"].size(), 8u);
+
+  s.set_compact();
+  const Json compact = s.delta(since, {}, true);
+  EXPECT_EQ(compact["exact"], true);
+  EXPECT_EQ(compact["order"].size(), 8u);
+  EXPECT_TRUE(compact["changed"].empty());
+}
+
+TEST(SessionAnswer, NewNodesWithoutIdAreNamedAndPlaced) {
+  Session s = open_board();
+  const NodeId next{s.doc.next_id + 1};
+  // Another element already carries the name the new node would get.
+  const std::string taken = "n" + std::to_string(next.value);
+  edit(s, "c").source_id = taken;
+  s.index();
+  const Json answer = answered(s, [&] {
+    qd::node::Node n = qd::node::Node::make(next, qd::node::NodeKind::Rectangle{});
+    n.size = {5, 5};
+    ASSERT_TRUE(s.doc.insert(s.root, std::move(n)).ok());
+  });
+  const std::string named = taken + "-1";
+  EXPECT_EQ(ids_in(answer["changed"]), (std::set<std::string>{named}));
+  EXPECT_EQ(s.node(named), next);
+  EXPECT_EQ(answer["place"], Json::parse(R"([[")" + named + R"(","g2"]])"));
+  EXPECT_FALSE(s.tree_problem());
+}
+
+TEST(SessionAnswer, AReorderingHandlerGetsTheWholeOrderInsteadOfPlacement) {
+  Session s = open_board();
+  const std::uint64_t since = s.doc.dirty.revision;
+  s.doc.begin_journal();
+  ASSERT_TRUE(s.doc.reparent_at(*s.node("c"), s.root, 0, std::nullopt).ok());
+  s.order_changed = true;
+  const Json answer = s.answer(since);
+  EXPECT_FALSE(answer.contains("place"));
+  EXPECT_EQ(answer["order"], Json::parse(R"(["c","a","b","f","p","q","g1","g2"])"));
+  EXPECT_FALSE(s.order_changed);
+}
+
+TEST(SessionAnswer, CompactAnswersSendGeometryDevelopEntriesAndWholeRecordsAsNeeded) {
+  Session s = open_board();
+  s.set_compact();
+  const Json moved = answered(s, [&] { edit(s, "a").transform.tx += 3; });
+  EXPECT_TRUE(moved["changed"].empty());
+  EXPECT_TRUE(moved.contains("geo"));
+
+  const Json renamed = answered(s, [&] { edit(s, "a").name = "Alpha"; });
+  EXPECT_EQ(ids_in(renamed["changed"]), (std::set<std::string>{"a"}));
+  EXPECT_FALSE(renamed.contains("geo"));
+
+  // A handler may ask for whole records even where geometry would do: a group and everything
+  // inside it.
+  s.full_nodes = std::vector<NodeId>{*s.doc.get(*s.node("g1"))->parent};
+  const Json whole = answered(s, [&] {
+    edit(s, "g1").transform.tx += 1;
+    edit(s, "g2").transform.tx += 1;
+  });
+  EXPECT_EQ(ids_in(whole["changed"]), (std::set<std::string>{"g1", "g2"}));
+  EXPECT_FALSE(whole.contains("geo"));
+}
+
+TEST(SessionAnswer, UndoAnswersOrderOnlyWhereRestoredElementsLandInsideTheList) {
+  Session s = open_board();
+  const NodeId added{s.doc.next_id + 1};
+  const std::uint64_t append = as_step(s, [&] {
+    qd::node::Node n = qd::node::Node::make(added, qd::node::NodeKind::Rectangle{});
+    n.source_id = "new";
+    ASSERT_TRUE(s.doc.insert(s.root, std::move(n)).ok());
+  });
+  const std::optional<Json> undone = s.undo_step(append, false);
+  ASSERT_TRUE(undone);
+  EXPECT_EQ((*undone)["removed"], Json::parse(R"(["new"])"));
+  EXPECT_FALSE(undone->contains("order"));
+  EXPECT_FALSE(s.node("new"));
+
+  const std::uint64_t removal = as_step(s, [&] { ASSERT_TRUE(s.doc.remove(*s.node("b")).ok()); });
+  const std::optional<Json> restored = s.undo_step(removal, false);
+  ASSERT_TRUE(restored);
+  EXPECT_EQ(ids_in((*restored)["changed"]), (std::set<std::string>{"b"}));
+  EXPECT_EQ((*restored)["order"], Json::parse(R"(["a","b","c","f","p","q","g1","g2"])"));
+  EXPECT_TRUE(s.node("b"));
+  EXPECT_FALSE(s.tree_problem());
+
+  // Redo of a step whose restored node names a child that another edit deleted: refused, and
+  // the step is gone.
+  const std::optional<Json> redone = s.undo_step(removal, true);
+  ASSERT_TRUE(redone);
+  const std::uint64_t undo_frame = as_step(s, [&] { edit(s, "f").name = "frame"; });
+  ASSERT_TRUE(s.undo_step(undo_frame, false));
+  s.doc.begin_journal();
+  ASSERT_TRUE(s.doc.remove(*s.node("p")).ok());
+  s.doc.journal.reset();
+  s.index();
+  EXPECT_FALSE(s.undo_step(undo_frame, true));
+  EXPECT_TRUE(s.redo_steps.empty());
+}
+
+TEST(SessionAnswer, ShiftRecordsAreAddedOnceBesideWhatTheHandlerListed) {
+  Session s = open_board();
+  Shift shift;
+  shift.dx = 10;
+  for (const char* id : {"a", "b"}) {
+    Placed p;
+    p.node = *s.node(id);
+    shift.placed.push_back(p);
+  }
+  Json answer = Json::parse(R"({"changed":[{"id":"a"}],"removed":[]})");
+  s.answer_shift(answer, shift, true);
+  EXPECT_EQ(answer["changed"].size(), 2u);
+  EXPECT_EQ(answer["changed"][1]["id"], "b");
+  EXPECT_FALSE(answer.contains("shift"));
+}
+
+}  // namespace
+}  // namespace zefra_core::session
