@@ -97,7 +97,7 @@ void BM_DeltaAfterOneChange(benchmark::State& state) {
     const std::uint64_t since = s->doc.dirty.revision;
     s->op(set_x(++i % 2 == 0 ? 10.0 : 20.0));
     state.ResumeTiming();
-    Json delta = s->delta(since, {}, true);
+    Json delta = s->delta(since, {}, false);
     benchmark::DoNotOptimize(delta);
   }
 }
