@@ -38,6 +38,16 @@ std::string plain_id(const qd::node::Node& node) {
   return node.source_id ? *node.source_id : "n" + std::to_string(node.id.value);
 }
 
+std::size_t depth_of(const qd::Document& doc, NodeId id) {
+  std::size_t depth = 0;
+  const qd::node::Node* n = doc.get(id);
+  while (n && n->parent && depth <= doc.nodes.size()) {
+    ++depth;
+    n = doc.get(*n->parent);
+  }
+  return depth;
+}
+
 std::optional<std::string> Session::element_id(NodeId id) const {
   const qd::node::Node* n = doc.get(id);
   if (!n) return std::nullopt;

@@ -26,16 +26,6 @@ Affine inverse_or_identity(const Affine& t) {
   return t.invert().value_or(Affine::identity());
 }
 
-std::size_t depth_of(const qd::Document& doc, NodeId id) {
-  std::size_t depth = 0;
-  const Node* n = doc.get(id);
-  while (n && n->parent && depth <= doc.nodes.size()) {
-    ++depth;
-    n = doc.get(*n->parent);
-  }
-  return depth;
-}
-
 // The parsed "zefra.geometry" of an exact element: no role, and no children unless a frame.
 std::optional<zf::ExactGeometry> exact_geometry_of(const Node& n) {
   if (data_of(n, kRoleKey)) return std::nullopt;

@@ -174,15 +174,7 @@ std::optional<Structural> Session::patch(const Json& records) {
   }
   styles::drop_stale_links(doc, patched);
 
-  for (const NodeId parent : parents) {
-    NodeId cur = parent;
-    for (std::size_t steps = 0; cur != root && steps <= doc.nodes.size(); ++steps) {
-      refit(cur);
-      const Node* p = doc.get(cur);
-      if (!p || !p->parent) break;
-      cur = *p->parent;
-    }
-  }
+  for (const NodeId parent : parents) refit_up(*this, parent);
   return std::nullopt;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "quadrel_doc/document.hpp"
 #include "quadrel_doc/node.hpp"
 
 namespace zefra_core::session {
@@ -24,5 +25,11 @@ bool has_role(const quadrel_doc::node::Node& node, std::string_view role);
 std::optional<std::string> frame_element_id(const quadrel_doc::node::Node& node);
 // The source id, else "n" and the NodeId in decimal.
 std::string plain_id(const quadrel_doc::node::Node& node);
+class Session;
+
+// Refits the node and then each of its ancestors below the page root.
+void refit_up(Session& s, quadrel_doc::NodeId from);
+// The number of the node's ancestors; bounded by the node count, so a parent loop cannot hang it.
+std::size_t depth_of(const quadrel_doc::Document& doc, quadrel_doc::NodeId id);
 
 }  // namespace zefra_core::session

@@ -38,17 +38,6 @@ bool is_auto_layout_frame(const Node& n) {
   return false;
 }
 
-// The number of ancestors; bounded by the node count, so a parent loop cannot hang it.
-std::size_t depth_of(const qd::Document& doc, NodeId id) {
-  std::size_t depth = 0;
-  const Node* n = doc.get(id);
-  while (n && n->parent && depth <= doc.nodes.size()) {
-    ++depth;
-    n = doc.get(*n->parent);
-  }
-  return depth;
-}
-
 }  // namespace
 
 void Session::settle(std::vector<NodeId> touched,
@@ -128,19 +117,21 @@ void Session::settle_moved_parents(std::set<NodeId> parents) {
     const Node* n = doc.get(id);
     return id == root || !n || is_auto_layout_frame(*n);
   });
-  for (const NodeId parent : parents) {
-    NodeId cur = parent;
-    for (std::size_t steps = 0; cur != root && steps <= doc.nodes.size(); ++steps) {
-      refit(cur);
-      const Node* n = doc.get(cur);
-      if (!n || !n->parent) break;
-      cur = *n->parent;
-    }
-  }
+  for (const NodeId parent : parents) refit_up(*this, parent);
   edit::Tx tx;
   for (const NodeId parent : parents) {
     layout::layout_node(*this, tx, parent);
     layout::relayout_up(*this, tx, parent);
+  }
+}
+
+void refit_up(Session& s, NodeId from) {
+  NodeId cur = from;
+  for (std::size_t steps = 0; cur != s.root && steps <= s.doc.nodes.size(); ++steps) {
+    s.refit(cur);
+    const Node* n = s.doc.get(cur);
+    if (!n || !n->parent) break;
+    cur = *n->parent;
   }
 }
 
