@@ -58,6 +58,21 @@ TEST(SessionOp, RecordsOneStepPerChangeAndNoneForNothing) {
   const Json same = run(s, R"({"op":"set","changes":[{"id":"a","name":"Alpha"}]})");
   EXPECT_FALSE(same.contains("step"));
   EXPECT_EQ(ids(s.undo_steps), (std::vector<std::uint64_t>{1}));
+
+  // Changed and put back within one request: nothing to undo.
+  const Json back =
+      run(s, R"({"op":"set","changes":[{"id":"b","name":"x"},{"id":"b","name":null}]})");
+  EXPECT_FALSE(back.contains("step"));
+  EXPECT_EQ(ids(s.undo_steps), (std::vector<std::uint64_t>{1}));
+}
+
+TEST(SessionOp, ApplyViewIsNeverAStep) {
+  Session s = open_board();
+  const Json answer = run(s, R"({"op":"applyView","offset":[5,0],"moved":["a"]})");
+  EXPECT_FALSE(answer.contains("step"));
+  EXPECT_EQ(record(s, "a")["x"], 5);
+  EXPECT_TRUE(s.undo_steps.empty());
+  EXPECT_FALSE(s.doc.journal);
 }
 
 TEST(SessionOp, JoinFoldsIntoTheTopStepOnlyWhenEverythingAgrees) {
@@ -92,6 +107,20 @@ TEST(SessionOp, JoinFoldsIntoTheTopStepOnlyWhenEverythingAgrees) {
       EXPECT_EQ(answer["step"], c.redo_waiting ? 3 : 2);
     }
   }
+}
+
+TEST(SessionOp, AnOperationThatShiftedElementsNeverJoins) {
+  Session s = open_board();
+  run(s, R"({"op":"set","changes":[{"id":"a","name":"one"}]})");
+  const Json moved = run(s, R"({"op":"moveBy","moved":["b"],"offset":[3,4],"join":1})");
+  EXPECT_EQ(moved["step"], 2);
+  EXPECT_FALSE(moved.contains("joined"));
+  // The step holds no before-image, only the shift that undo replays.
+  ASSERT_EQ(s.undo_steps.size(), 2u);
+  EXPECT_TRUE(s.undo_steps.back().second.before.empty());
+  ASSERT_TRUE(s.undo_step(2, false));
+  EXPECT_EQ(record(s, "b")["x"], 20);
+  EXPECT_EQ(record(s, "b")["y"], 0);
 }
 
 TEST(SessionOp, UndoingAnOlderStepDropsTheStepsAboveIt) {
@@ -230,12 +259,18 @@ TEST(SessionDispatch, ElementsQueryChangesNothing) {
 
 TEST(SessionShift, CompactShiftAnswersOneOffsetAndTheExceptionsBothWays) {
   Session s = open_board();
-  s.compact = true;
+  s.set_compact();
   const Json answer =
       run(s, R"({"op":"nudge","offset":[10,0],"moved":["a","b","f"],"shift":true})");
+  const Json unknown = run(s, R"({"op":"nudge","offset":[1,0],"moved":["zz","c"],"shift":true})");
+  EXPECT_EQ(unknown["shift"]["skip"], Json::parse(R"(["zz"])"));
+  ASSERT_TRUE(s.undo_step(2, false));
   // The frame lands on whole numbers, so its own move differs from the common offset.
   EXPECT_EQ(answer["shift"], Json::parse(R"({"by":[10.0,0.0],"exact":[["f",10.0,100.0]],
                                             "skip":[]})"));
+  // The frame's member moved with it and travels as packed geometry; nothing is sent whole.
+  EXPECT_TRUE(answer["changed"].empty());
+  EXPECT_TRUE(answer.contains("geo"));
   const std::optional<Json> undone = s.undo_step(1, false);
   ASSERT_TRUE(undone);
   EXPECT_EQ((*undone)["shift"], Json::parse(R"({"by":[-10.0,-0.0],"exact":[["f",0.4,100.0]],
