@@ -184,6 +184,31 @@ TEST(SessionAnswer, UndoAnswersOrderOnlyWhereRestoredElementsLandInsideTheList) 
   EXPECT_TRUE(s.redo_steps.empty());
 }
 
+TEST(SessionAnswer, ManyChangedElementsAnswerInTheOrderTheyWereReported) {
+  // Past 512 nodes the records are built on the worker pool; the answer must not change.
+  Json elements = Json::array(
+      {Json{{"id", "F"}, {"kind", "frame"}, {"x", 0}, {"y", 0}, {"width", 9000}, {"height", 90}}});
+  for (int i = 0; i < 600; ++i) {
+    elements.push_back(Json{{"id", "m" + std::to_string(i)},
+                            {"kind", "rectangle"},
+                            {"x", i * 15},
+                            {"y", 10},
+                            {"width", 10},
+                            {"height", 10},
+                            {"frameId", "F"}});
+  }
+  auto opened = Session::open(Json{{"elements", elements}});
+  ASSERT_TRUE(opened.ok());
+  Session s = std::move(opened).value();
+  const Json answer = answered(s, [&] { edit(s, "F").transform.ty += 2; });
+  ASSERT_EQ(answer["changed"].size(), 601u);
+  // The report walks the frame first, then its members from the last pushed.
+  EXPECT_EQ(answer["changed"][0]["id"], "F");
+  EXPECT_EQ(answer["changed"][1]["id"], "m599");
+  EXPECT_EQ(answer["changed"][600]["id"], "m0");
+  EXPECT_EQ(answer["changed"][600]["y"], 12);
+}
+
 TEST(SessionAnswer, ShiftRecordsAreAddedOnceBesideWhatTheHandlerListed) {
   Session s = open_board();
   Shift shift;
