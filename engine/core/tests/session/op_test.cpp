@@ -66,6 +66,28 @@ TEST(SessionOp, RecordsOneStepPerChangeAndNoneForNothing) {
   EXPECT_EQ(ids(s.undo_steps), (std::vector<std::uint64_t>{1}));
 }
 
+TEST(SessionOp, ASetThatNeedsAStructuralEditIsRefusedAndChangesNothing) {
+  Session s = open_board();
+  const std::string before = board_text(s);
+  struct Case {
+    const char* request;
+    const char* error;
+  };
+  const Case cases[] = {
+      {R"({"op":"set","changes":[{"id":"a","name":"x"},{"id":"b","groupIds":["G"]}]})",
+       R"(cannot change in place: Moved("b"))"},
+      {R"({"op":"set","changes":[{"id":"p","frameId":null,"x":3}]})",
+       R"(cannot change in place: Moved("p"))"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.request);
+    const Json answer = run(s, c.request);
+    EXPECT_EQ(answer, (Json{{"error", c.error}}));
+    EXPECT_EQ(board_text(s), before);
+  }
+  EXPECT_TRUE(s.undo_steps.empty());
+}
+
 TEST(SessionOp, ApplyViewIsNeverAStep) {
   Session s = open_board();
   const Json answer = run(s, R"({"op":"applyView","offset":[5,0],"moved":["a"]})");
