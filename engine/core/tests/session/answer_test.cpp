@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "session_fixtures.hpp"
 #include "zefra_core/session.hpp"
 
 namespace zefra_core::session {
@@ -24,9 +25,7 @@ const char* kBoard = R"({"elements":[
 ]})";
 
 Session open_board() {
-  auto opened = Session::open(Json::parse(kBoard));
-  EXPECT_TRUE(opened.ok()) << opened.error();
-  return std::move(opened).value();
+  return fixtures::open_board(kBoard);
 }
 
 std::set<std::string> ids_in(const Json& records) {

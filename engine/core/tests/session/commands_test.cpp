@@ -5,49 +5,20 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "session_fixtures.hpp"
+
 namespace zefra_core::session::panel::commands {
 namespace {
 
 namespace qd = quadrel_doc;
 using qd::node::Node;
 using qd::node::NodeKind;
-using Data = std::map<std::string, std::string>;
-
-const Data kGroupRole{{"zefra.role", "group"}};
-
-Data layout_group(std::string record) {
-  return {{"zefra.role", "layoutGroup"}, {"zefra.frameElement", std::move(record)}};
-}
+using namespace fixtures;
 
 Data blob(std::string text, Data more = {}) {
   more["zefra"] = std::move(text);
   return more;
 }
-
-// A board built in code, so stored data can hold what board JSON would never write.
-struct Board {
-  qd::Document doc = qd::Document::make_new("Board");
-  NodeId page;
-
-  Board() { page = doc.add_page("Page 1"); }
-
-  NodeId add(NodeId parent, NodeKind kind, std::optional<std::string> sid = std::nullopt,
-             Data data = {}) {
-    Node n = Node::make(NodeId{doc.next_id + 1}, std::move(kind));
-    n.source_id = std::move(sid);
-    n.plugin_data = std::move(data);
-    n.size = {10, 10};
-    return *doc.insert(parent, std::move(n));
-  }
-
-  Node& at(NodeId id) { return doc.nodes.at(id); }
-
-  Session opened() const {
-    auto s = Session::from_document(qd::to_tree(doc));
-    EXPECT_TRUE(s.ok()) << s.error();
-    return std::move(s).value();
-  }
-};
 
 NodeKind text_kind(std::string content) {
   NodeKind::Text t;

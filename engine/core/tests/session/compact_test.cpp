@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "session_fixtures.hpp"
+
 #include "zefra_core/session.hpp"
 
 namespace zefra_core::session {
@@ -24,9 +26,7 @@ std::string hex_of(std::uint64_t v) {
 }
 
 Session open_board(const Json& elements) {
-  auto s = Session::open(Json{{"elements", elements}});
-  EXPECT_TRUE(s.ok()) << s.error();
-  return std::move(s).value();
+  return fixtures::open_elements(elements);
 }
 
 Json rectangles(int count) {

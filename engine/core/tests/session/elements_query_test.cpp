@@ -1,16 +1,13 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "session_fixtures.hpp"
 #include "zefra_core/session.hpp"
 
 namespace zefra_core::session {
 namespace {
 
-Session open_board(const char* board) {
-  auto s = Session::open(Json::parse(board));
-  EXPECT_TRUE(s.ok()) << s.error();
-  return std::move(s).value();
-}
+using fixtures::open_board;
 
 // Frame F holds a, and group g with t and e; img, n and r lie on the page.
 constexpr const char* kBoard = R"({"elements":[

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "session_fixtures.hpp"
 #include "zefra_core/session.hpp"
 
 namespace zefra_core::session {
@@ -15,10 +16,10 @@ const char* kBoard = R"({"elements":[
   {"id":"p","kind":"rectangle","x":10,"y":110,"width":10,"height":10,"frameId":"f"}
 ]})";
 
-Session open_board(const char* text = kBoard) {
-  auto opened = Session::open(Json::parse(text));
-  EXPECT_TRUE(opened.ok()) << opened.error();
-  return std::move(opened).value();
+using fixtures::record;
+
+Session open_board() {
+  return fixtures::open_board(kBoard);
 }
 
 Json run(Session& s, const char* request) {
@@ -27,10 +28,6 @@ Json run(Session& s, const char* request) {
 
 std::string board_text(const Session& s) {
   return s.document().dump();
-}
-
-Json record(const Session& s, const std::string& id) {
-  return *element_of(s, *s.node(id));
 }
 
 std::vector<std::uint64_t> ids(const std::vector<Step>& steps) {

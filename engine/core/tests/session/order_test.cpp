@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "session_fixtures.hpp"
+
 #include "zefra_core/session.hpp"
 
 namespace zefra_core::session {
@@ -30,9 +32,7 @@ std::vector<NodeId> nodes_of(const Ids& ids) {
 }
 
 Session open_board(const char* elements) {
-  auto s = Session::open(Json{{"elements", Json::parse(elements)}});
-  EXPECT_TRUE(s.ok()) << s.error();
-  return std::move(s).value();
+  return fixtures::open_elements(Json::parse(elements));
 }
 
 NodeId id_of(const Session& s, const std::string& eid) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "session_fixtures.hpp"
 #include "zefra_core/session.hpp"
 #include "zefra_core/zefra/geometry.hpp"
 
@@ -39,13 +40,7 @@ Session board() {
   return std::move(s).value();
 }
 
-Json record(const Session& s, const std::string& id) {
-  const auto node = s.node(id);
-  EXPECT_TRUE(node) << id;
-  const auto rec = node ? element_of(s, *node) : std::nullopt;
-  EXPECT_TRUE(rec) << id;
-  return rec.value_or(Json::object());
-}
+using fixtures::record;
 
 Json with(Json rec, const Json& changes) {
   for (const auto& [key, value] : changes.items()) {

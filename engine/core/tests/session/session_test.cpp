@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "quadrel_doc/journal.hpp"
+#include "session_fixtures.hpp"
 #include "zefra_core/zefra/geometry.hpp"
 
 namespace zefra_core::session {
@@ -16,52 +17,7 @@ namespace qd = quadrel_doc;
 using qd::geom::Affine;
 using qd::node::Node;
 using qd::node::NodeKind;
-using Data = std::map<std::string, std::string>;
-
-const Data kGroupRole{{"zefra.role", "group"}};
-
-Data layout_group(std::string record) {
-  return {{"zefra.role", "layoutGroup"}, {"zefra.frameElement", std::move(record)}};
-}
-
-// A board built in code: one page and nodes appended under parents by the node store.
-struct Board {
-  qd::Document doc = qd::Document::make_new("Board");
-  NodeId page;
-
-  Board() { page = doc.add_page("Page 1"); }
-
-  NodeId add(NodeId parent, NodeKind kind, std::optional<std::string> sid = std::nullopt,
-             Data data = {}, Affine transform = {}) {
-    Node n = Node::make(NodeId{doc.next_id + 1}, std::move(kind));
-    n.source_id = std::move(sid);
-    n.plugin_data = std::move(data);
-    n.transform = transform;
-    n.size = {10, 10};
-    const NodeId id = n.id;
-    if (qd::is_container(doc.get(parent)->kind)) return *doc.insert(parent, std::move(n));
-    // The store refuses children under non-containers; a stored board may still hold them.
-    n.parent = parent;
-    doc.nodes.emplace(id, std::move(n));
-    doc.nodes[parent].children.push_back(id);
-    doc.next_id = id.value;
-    return id;
-  }
-
-  // A session over the document as it stands, without the load path's repair and renaming.
-  Session bare() const {
-    Session s;
-    s.doc = doc;
-    s.root = page;
-    return s;
-  }
-
-  Session opened() const {
-    auto s = Session::from_document(qd::to_tree(doc));
-    EXPECT_TRUE(s.ok()) << s.error();
-    return std::move(s).value();
-  }
-};
+using namespace fixtures;
 
 std::vector<std::string> ids_of(const std::vector<std::pair<NodeId, std::string>>& pairs) {
   std::vector<std::string> out;

@@ -25,7 +25,9 @@ using quadrel_doc::node::NodeKind;
 namespace qp = quadrel_doc::paint;
 namespace st = zefra_core::session::styles;
 
-qp::Paint solid(float r, float g, float b) { return qp::Paint{qp::Solid{qp::Color{r, g, b, 1}}}; }
+qp::Paint solid(float r, float g, float b) {
+  return qp::Paint{qp::Solid{qp::Color{r, g, b, 1}}};
+}
 
 qp::LayoutGrid columns(std::uint32_t count) {
   qp::Columns c;
@@ -34,7 +36,9 @@ qp::LayoutGrid columns(std::uint32_t count) {
   return c;
 }
 
-json grid_json(const qp::LayoutGrid& g) { return qp::to_tree(g); }
+json grid_json(const qp::LayoutGrid& g) {
+  return qp::to_tree(g);
+}
 
 // A document with one page to hang test nodes on.
 struct Board {
@@ -68,8 +72,10 @@ TEST(StyleRecord, ReadsEachKindWithItsValuesAndDescription) {
        {{"id", "S2"}, {"type", "fill"}},
        Style{std::vector<qp::Paint>{}},
        StyleMeta{"S2", std::nullopt, "", StyleProperty::Fill}},
-      {"an empty id is an id", {{"id", ""}, {"type", "fill"}, {"paints", 3}},
-       Style{std::vector<qp::Paint>{}}, StyleMeta{"", std::nullopt, "", StyleProperty::Fill}},
+      {"an empty id is an id",
+       {{"id", ""}, {"type", "fill"}, {"paints", 3}},
+       Style{std::vector<qp::Paint>{}},
+       StyleMeta{"", std::nullopt, "", StyleProperty::Fill}},
       {"effect keeps the readable effects, unknown property takes the kind's",
        {{"id", "E"},
         {"type", "effect"},
@@ -185,7 +191,8 @@ TEST(BoardStyles, ListLeavesOutTextStylesAndFollowsIdOrder) {
 
   json list = st::styles_list(doc);
   ASSERT_EQ(list.size(), 2u);
-  EXPECT_EQ(list[0], json({{"id", "B"}, {"type", "grid"}, {"name", "B"}, {"grids", json::array()}}));
+  EXPECT_EQ(list[0],
+            json({{"id", "B"}, {"type", "grid"}, {"name", "B"}, {"grids", json::array()}}));
   EXPECT_EQ(list[1], json({{"id", "b"},
                            {"type", "effect"},
                            {"name", "Shadow"},
