@@ -114,20 +114,21 @@ Json Session::answer_inner(std::uint64_t since) {
   // found through the journal's before-image when there is one.
   std::unordered_map<NodeId, std::string> removed_ids;
   std::vector<NodeId> unnamed;
-  for (const NodeId id : removed) {
-    bool found = false;
-    if (doc.journal) {
-      for (const auto& [bid, image] : doc.journal->before) {
-        if (bid != id || !image || !image->source_id) continue;
-        const auto it = by_source.find(*image->source_id);
-        if (it != by_source.end() && it->second == id) {
-          removed_ids.emplace(id, it->first);
-          found = true;
-        }
-        break;
-      }
+  std::unordered_map<NodeId, const std::string*> named_before;
+  if (doc.journal && !removed.empty()) {
+    for (const auto& [bid, image] : doc.journal->before) {
+      if (image && image->source_id) named_before.emplace(bid, &*image->source_id);
     }
-    if (!found) unnamed.push_back(id);
+  }
+  for (const NodeId id : removed) {
+    const auto before = named_before.find(id);
+    const auto it =
+        before == named_before.end() ? by_source.end() : by_source.find(*before->second);
+    if (it != by_source.end() && it->second == id) {
+      removed_ids.emplace(id, it->first);
+    } else {
+      unnamed.push_back(id);
+    }
   }
   if (!unnamed.empty()) {
     const std::unordered_set<NodeId> wanted(unnamed.begin(), unnamed.end());
