@@ -8,20 +8,16 @@
 #include <nlohmann/json.hpp>
 
 #include "session/derive.hpp"
+#include "session/roles.hpp"
 #include "zefra_core/session.hpp"
 #include "zefra_core/session/order.hpp"
+#include "zefra_core/zefra/board_json.hpp"
 
 namespace zefra_core::session {
 
 namespace qd = quadrel_doc;
 
-namespace {
-
-Json number_or_null(double v) {
-  return std::isfinite(v) ? Json(v) : Json(nullptr);
-}
-
-}  // namespace
+namespace zf = zefra_core::zefra;
 
 std::optional<std::vector<NodeId>> derived_order(
     const Session& s, std::uint64_t mark,
@@ -150,11 +146,7 @@ Json Session::answer_inner(std::uint64_t since) {
       qd::node::Node* n = &found->second;
       if (n->kind.is<qd::node::NodeKind::Page>()) continue;
       if (!n->source_id) {
-        const std::string base = "n" + std::to_string(id.value);
-        std::string candidate = base;
-        for (std::uint64_t k = 1; by_source.count(candidate) > 0; ++k) {
-          candidate = base + "-" + std::to_string(k);
-        }
+        std::string candidate = free_name(id, by_source);
         // Naming is no edit of the board: written straight into the node.
         n->source_id = candidate;
         by_source.emplace(std::move(candidate), id);
@@ -190,9 +182,9 @@ void Session::answer_shift(Json& answer, const Shift& shift, bool forward) const
       if (start[0] + dx == end[0] && start[1] + dy == end[1]) continue;
       const std::optional<std::string> id = element_id(p.node);
       if (!id) continue;
-      exact.push_back(Json::array({*id, number_or_null(end[0]), number_or_null(end[1])}));
+      exact.push_back(Json::array({*id, zf::finite_or_null(end[0]), zf::finite_or_null(end[1])}));
     }
-    answer["shift"] = Json{{"by", Json::array({number_or_null(dx), number_or_null(dy)})},
+    answer["shift"] = Json{{"by", Json::array({zf::finite_or_null(dx), zf::finite_or_null(dy)})},
                            {"exact", std::move(exact)},
                            {"skip", shift.missing}};
     return;

@@ -13,8 +13,11 @@
 #include <nlohmann/json.hpp>
 
 #include "zefra_core/session.hpp"
+#include "zefra_core/zefra/board_json.hpp"
 
 namespace zefra_core::session {
+
+namespace zf = zefra_core::zefra;
 
 namespace {
 
@@ -64,17 +67,6 @@ void put_optional_text(std::string& buf, const Json* v) {
   } else {
     put_u32(buf, kAbsent);
   }
-}
-
-const Json* member(const Json& record, const char* key) {
-  if (!record.is_object()) return nullptr;
-  const auto it = record.find(key);
-  return it == record.end() ? nullptr : &*it;
-}
-
-double number_field(const Json& record, const char* key) {
-  const Json* v = member(record, key);
-  return v && v->is_number() ? v->get<double>() : 0.0;
 }
 
 std::string hex16(std::uint64_t v) {
@@ -266,12 +258,12 @@ std::uint64_t rest_hash(const Json& record) {
 // ---- packed geometry and base64 -------------------------------------------------------------
 
 void encode_geo(std::string& buf, const Json& record) {
-  put_optional_text(buf, member(record, "id"));
+  put_optional_text(buf, zf::member(record, "id"));
   for (const char* key : {"x", "y", "width", "height", "angle"}) {
-    put_f64(buf, number_field(record, key));
+    put_f64(buf, zf::number_or(record, key, 0));
   }
-  put_optional_text(buf, member(record, "frameId"));
-  const Json* groups = member(record, "groupIds");
+  put_optional_text(buf, zf::member(record, "frameId"));
+  const Json* groups = zf::member(record, "groupIds");
   if (groups && groups->is_array()) {
     std::uint32_t count = 0;
     for (const Json& g : *groups) count += g.is_string() ? 1 : 0;
@@ -282,7 +274,7 @@ void encode_geo(std::string& buf, const Json& record) {
   } else {
     put_u32(buf, 0);
   }
-  put_optional_text(buf, member(record, "core"));
+  put_optional_text(buf, zf::member(record, "core"));
 }
 
 void encode_geo_raw(std::string& buf, std::string_view id, const std::array<double, 5>& box,

@@ -9,8 +9,11 @@
 #include <nlohmann/json.hpp>
 
 #include "zefra_core/session.hpp"
+#include "zefra_core/zefra/board_json.hpp"
 
 namespace zefra_core::session {
+
+namespace zf = zefra_core::zefra;
 
 namespace {
 
@@ -25,25 +28,6 @@ struct Request {
 };
 
 using Handler = Json (*)(Session&, Request&);
-
-const Json* member(const Json& v, const char* key) {
-  if (!v.is_object()) return nullptr;
-  const auto it = v.find(key);
-  return it == v.end() ? nullptr : &*it;
-}
-
-std::vector<std::string> strings_of(const Json* v) {
-  std::vector<std::string> out;
-  if (!v || !v->is_array()) return out;
-  for (const Json& item : *v) {
-    if (item.is_string()) out.push_back(item.get<std::string>());
-  }
-  return out;
-}
-
-bool is_true(const Json* v) {
-  return v && v->is_boolean() && v->get<bool>();
-}
 
 Json element_ids_json(const Session& s, const std::vector<NodeId>& nodes) {
   Json out = Json::array();
@@ -67,27 +51,25 @@ const std::unordered_map<std::string_view, Handler>& by_name() {
 
 // The two numbers of "offset"; a missing or non-number item counts 0.
 std::pair<double, double> offset_of(const Json& request) {
-  const Json* offset = member(request, "offset");
+  const Json* offset = zf::member(request, "offset");
   if (!offset || !offset->is_array()) return {0, 0};
   const auto at = [&](std::size_t i) {
-    return i < offset->size() && (*offset)[i].is_number() ? (*offset)[i].get<double>() : 0.0;
+    return i < offset->size() ? zf::number_of((*offset)[i]).value_or(0) : 0.0;
   };
   return {at(0), at(1)};
 }
 
 std::vector<std::string> moved_ids(const Json& request) {
-  const Json* selection = member(request, "selection");
-  const Json* moved = member(request, "moved");
-  if (is_true(member(request, "withSelection"))) {
-    std::vector<std::string> out = strings_of(selection);
+  if (zf::flag(request, "withSelection")) {
+    std::vector<std::string> out = zf::id_list(request, "selection");
     const std::set<std::string> selected(out.begin(), out.end());
-    for (std::string& id : strings_of(moved)) {
+    for (std::string& id : zf::id_list(request, "moved")) {
       if (selected.count(id) == 0) out.push_back(std::move(id));
     }
     return out;
   }
-  if (moved && moved->is_array()) return strings_of(moved);
-  return strings_of(selection);
+  const Json* moved = zf::member(request, "moved");
+  return zf::id_list(request, moved && moved->is_array() ? "moved" : "selection");
 }
 
 Json fallback(Session& s, Request& r) {
@@ -96,8 +78,7 @@ Json fallback(Session& s, Request& r) {
     const auto [dx, dy] = offset_of(r.json);
     const std::vector<std::string> moved = moved_ids(r.json);
     if (!moved.empty() && (dx != 0 || dy != 0)) {
-      const Json* shift = member(r.json, "shift");
-      s.move_by(moved, shift && shift->is_boolean() && shift->get<bool>(), dx, dy);
+      s.move_by(moved, zf::flag(r.json, "shift"), dx, dy);
     }
   }
   Json answer = s.answer(r.rev0);
@@ -108,28 +89,22 @@ Json fallback(Session& s, Request& r) {
 }  // namespace
 
 Json Session::op_inner(const Json& request) {
-  const Json* op_value = member(request, "op");
-  const std::string name =
-      op_value && op_value->is_string() ? op_value->get<std::string>() : std::string();
+  const std::string name = zf::text_or(request, "op", "");
 
   // Early names read the request themselves, before any target is resolved.
   if (request.is_object() && !request.empty() && name == "elements") {
     return elements_op_inner(request);
   }
 
-  Request r{request, {}, {}, 0, name, {}};
+  Request r{request, {}, {}, 0, name, zf::id_list(request, "selection")};
   std::vector<NodeId> selected;
-  if (const Json* selection = member(request, "selection"); selection && selection->is_array()) {
-    for (const Json& item : *selection) {
-      if (!item.is_string()) continue;
-      if (const auto id = node(item.get_ref<const std::string&>())) selected.push_back(*id);
-    }
+  for (const std::string& id : r.selection_ids) {
+    if (const auto found = node(id)) selected.push_back(*found);
   }
   r.targets = normalize(selected);
-  const Json* near = member(request, "near");
+  const Json* near = zf::member(request, "near");
   r.near_ids = near_set(near ? *near : Json());
   r.rev0 = doc.dirty.revision;
-  r.selection_ids = strings_of(member(request, "selection"));
 
   const auto& table = by_name();
   if (const auto it = table.find(name); it != table.end()) return it->second(*this, r);

@@ -75,11 +75,7 @@ void Session::index() {
     }
     for (auto& [id, n] : doc.nodes) {
       if (!unnamed(n)) continue;
-      const std::string base = "n" + std::to_string(id.value);
-      std::string candidate = base;
-      for (std::uint64_t k = 1; taken.count(candidate) > 0; ++k) {
-        candidate = base + "-" + std::to_string(k);
-      }
+      std::string candidate = free_name(id, taken);
       taken.insert(candidate);
       // Written straight into the node: naming is no edit of the board.
       n.source_id = candidate;
@@ -227,20 +223,27 @@ NodeId Session::top_in_parent(NodeId node) const {
   return cur;
 }
 
+std::optional<std::pair<NodeId, std::size_t>> parent_and_index(const qd::Document& doc,
+                                                               NodeId node) {
+  const qd::node::Node* n = doc.get(node);
+  if (!n || !n->parent) return std::nullopt;
+  const qd::node::Node* p = doc.get(*n->parent);
+  if (!p) return std::nullopt;
+  const auto it = std::find(p->children.begin(), p->children.end(), node);
+  if (it == p->children.end()) return std::nullopt;
+  return std::pair{p->id, static_cast<std::size_t>(it - p->children.begin())};
+}
+
 std::optional<std::vector<std::size_t>> Session::path_of(NodeId node) const {
   std::vector<std::size_t> path;
   NodeId cur = node;
   if (!doc.get(cur)) return std::nullopt;
   for (std::size_t steps = 0; cur != root; ++steps) {
     if (steps > doc.nodes.size()) return std::nullopt;
-    const qd::node::Node* n = doc.get(cur);
-    if (!n || !n->parent) return std::nullopt;
-    const qd::node::Node* p = doc.get(*n->parent);
-    if (!p) return std::nullopt;
-    const auto it = std::find(p->children.begin(), p->children.end(), cur);
-    if (it == p->children.end()) return std::nullopt;
-    path.push_back(static_cast<std::size_t>(it - p->children.begin()));
-    cur = p->id;
+    const auto at = parent_and_index(doc, cur);
+    if (!at) return std::nullopt;
+    path.push_back(at->second);
+    cur = at->first;
   }
   std::reverse(path.begin(), path.end());
   return path;

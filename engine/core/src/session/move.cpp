@@ -22,10 +22,6 @@ using qd::node::NodeKind;
 
 namespace {
 
-Affine inverse_or_identity(const Affine& t) {
-  return t.invert().value_or(Affine::identity());
-}
-
 // The parsed "zefra.geometry" of an exact element: no role, and no children unless a frame.
 std::optional<zf::ExactGeometry> exact_geometry_of(const Node& n) {
   if (data_of(n, kRoleKey)) return std::nullopt;

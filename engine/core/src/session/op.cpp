@@ -6,50 +6,32 @@
 #include <nlohmann/json.hpp>
 
 #include "zefra_core/session.hpp"
+#include "zefra_core/zefra/board_json.hpp"
 
 namespace zefra_core::session {
+
+namespace zf = zefra_core::zefra;
 
 namespace {
 
 bool is_op(const Json& request, std::string_view name) {
-  if (!request.is_object()) return false;
-  const auto it = request.find("op");
-  return it != request.end() && it->is_string() && it->get_ref<const std::string&>() == name;
+  return zf::text(request, "op") == name;
 }
 
-// A step id to join: a JSON integer of zero or more.
-std::optional<std::uint64_t> join_of(const Json& request) {
-  if (!request.is_object()) return std::nullopt;
-  const auto it = request.find("join");
-  if (it == request.end()) return std::nullopt;
-  if (it->is_number_unsigned()) return it->get<std::uint64_t>();
-  if (it->is_number_integer() && it->get<std::int64_t>() >= 0) {
-    return static_cast<std::uint64_t>(it->get<std::int64_t>());
-  }
-  return std::nullopt;
-}
-
-std::set<std::string> strings_of(const Json& v) {
-  std::set<std::string> out;
-  if (!v.is_array()) return out;
-  for (const Json& item : v) {
-    if (item.is_string()) out.insert(item.get<std::string>());
-  }
-  return out;
+std::set<std::string> strings_in(const Json& obj, std::string_view key) {
+  const std::vector<std::string> list = zf::id_list(obj, key);
+  return {list.begin(), list.end()};
 }
 
 // In compact mode a shifted drop that selects exactly what the shell already selected answers an
 // empty selection.
 void clear_echoed_selection(const Json& request, Json& answer) {
-  if (!request.is_object() || !answer.is_object() || !is_op(request, "drop")) return;
-  const auto shift = request.find("shift");
-  if (shift == request.end() || !shift->is_boolean() || !shift->get<bool>()) return;
+  if (!answer.is_object() || !is_op(request, "drop") || !zf::flag(request, "shift")) return;
   const auto selection = answer.find("selection");
   if (selection == answer.end() || !selection->is_array()) return;
-  const auto asked = request.find("selection");
-  const std::set<std::string> held =
-      asked == request.end() ? std::set<std::string>{} : strings_of(*asked);
-  if (held == strings_of(*selection)) *selection = Json::array();
+  if (strings_in(request, "selection") == strings_in(answer, "selection")) {
+    *selection = Json::array();
+  }
 }
 
 // Only an object answer can carry the step; a handler's other answers pass as they are.
@@ -81,7 +63,8 @@ Json Session::op(const Json& request) {
   const bool has_shift = pending_shift.has_value();
   const bool empty = !doc.journal || doc.journal->changed_nothing(doc);
   const std::size_t size = empty ? 0 : step_size(*doc.journal);
-  const std::optional<std::uint64_t> join = join_of(request);
+  // A step id to join: a JSON integer of zero or more.
+  const std::optional<std::uint64_t> join = zf::count(request, "join");
   const bool joins = join && !has_shift && redo_steps.empty() && !undo_steps.empty() &&
                      undo_steps.back().first == *join;
 

@@ -36,17 +36,6 @@ bool holds_elements(const qd::node::Node& n) {
   return is_frame(n) || has_role(n, kLayoutGroup) || has_role(n, kGroup);
 }
 
-std::optional<std::pair<NodeId, std::size_t>> parent_and_index(const qd::Document& doc,
-                                                               NodeId node) {
-  const qd::node::Node* n = doc.get(node);
-  if (!n || !n->parent) return std::nullopt;
-  const qd::node::Node* p = doc.get(*n->parent);
-  if (!p) return std::nullopt;
-  const auto it = std::find(p->children.begin(), p->children.end(), node);
-  if (it == p->children.end()) return std::nullopt;
-  return std::pair{p->id, static_cast<std::size_t>(it - p->children.begin())};
-}
-
 }  // namespace
 
 KeptFlags kept_in_order_pinned(const std::vector<NodeId>& old_order,

@@ -8,8 +8,11 @@
 
 #include "zefra_core/session.hpp"
 #include "zefra_core/session/compact.hpp"
+#include "zefra_core/zefra/board_json.hpp"
 
 namespace zefra_core::session {
+
+namespace zf = zefra_core::zefra;
 
 namespace {
 
@@ -29,25 +32,17 @@ bool keys_among(const Json& change, const std::array<std::string_view, N>& keys)
   return true;
 }
 
-std::optional<std::string> id_of(const Json& change) {
-  if (!change.is_object()) return std::nullopt;
-  const auto it = change.find("id");
-  if (it == change.end() || !it->is_string()) return std::nullopt;
-  return it->get<std::string>();
-}
-
 }  // namespace
 
 Json Session::set_op(const Json& request, const std::vector<std::string>& selection_ids,
                      std::uint64_t rev0) {
-  const auto changes_it = request.is_object() ? request.find("changes") : request.end();
-  const Json* changes =
-      changes_it != request.end() && changes_it->is_array() ? &*changes_it : nullptr;
+  const Json* changes = zf::member(request, "changes");
+  if (changes && !changes->is_array()) changes = nullptr;
 
   // What the shell holds of a changed element is stale unless only its development changed.
   if (changes) {
     for (const Json& change : *changes) {
-      const auto id = id_of(change);
+      const auto id = zf::text(change, "id");
       if (id && !keys_among(change, kDevelopKeys)) sent_hashes.erase(*id);
     }
   }
@@ -56,7 +51,7 @@ Json Session::set_op(const Json& request, const std::vector<std::string>& select
   std::vector<NodeId> ids;
   if (changes) {
     for (const Json& change : *changes) {
-      const auto id = id_of(change);
+      const auto id = zf::text(change, "id");
       if (!id) continue;
       const std::optional<NodeId> n = node(*id);
       if (!n) continue;

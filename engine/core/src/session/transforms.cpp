@@ -11,12 +11,11 @@ namespace zefra_core::session {
 namespace qd = quadrel_doc;
 using qd::geom::Affine;
 
-namespace {
-
-// A singular transform inverts to the identity, so a collapsed parent leaves its children usable.
 Affine inverse_or_identity(const Affine& t) {
   return t.invert().value_or(Affine::identity());
 }
+
+namespace {
 
 Affine parent_world(const qd::Document& doc, const qd::node::Node& n) {
   return n.parent ? doc.world_transform(*n.parent) : Affine::identity();
