@@ -160,15 +160,20 @@ TEST(AutoLayoutJson, NanFlexTrackIsWrittenAndReadsBackAsZero) {
   EXPECT_EQ(json_io::read<AutoLayout>(written)->grid_col_tracks.tracks[0], GridTrack::flex(0));
 }
 
+// The JSON text `base` with one member replaced (or removed when `value` is null).
+std::string with_member(const char* base, const char* key, const char* value) {
+  Value v = Value::parse(base);
+  if (value) {
+    v[key] = Value::parse(value);
+  } else {
+    v.erase(key);
+  }
+  return v.dump();
+}
+
 TEST(AutoLayoutJson, BadInputFailsWithTheConventionalMessage) {
-  // Builds the default object with one member replaced (or removed when `value` is null).
   auto with = [](const char* key, const char* value) {
-    Value v = Value::parse(kDefaultAutoLayout);
-    if (value)
-      v[key] = Value::parse(value);
-    else
-      v.erase(key);
-    return v.dump();
+    return with_member(kDefaultAutoLayout, key, value);
   };
   struct Bad {
     std::string json;
@@ -433,12 +438,7 @@ TEST(LayoutChildEquality, OptionalSizesAndStretchCompareByPresence) {
 
 TEST(LayoutChildJson, BadInputFailsWithTheConventionalMessage) {
   auto with = [](const char* key, const char* value) {
-    Value v = Value::parse(kDefaultLayoutChild);
-    if (value)
-      v[key] = Value::parse(value);
-    else
-      v.erase(key);
-    return v.dump();
+    return with_member(kDefaultLayoutChild, key, value);
   };
   struct Bad {
     std::string json;
