@@ -1,0 +1,80 @@
+// The renderer handle behind CeEngine: the block shared with the render thread (state lock, input
+// lock, wake flag and condition variables), the input-side record, and the render thread itself.
+// Exports change the frame state under the state lock, release it and then wake the render thread.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "gpu.hpp"
+#include "state.hpp"
+
+namespace zefra_engine {
+
+// What the input side knows; the render thread copies what a frame needs into State.
+struct Input {
+  Clock::time_point last_input_at = Clock::now();
+  double cam_x = 0, cam_y = 0, zoom = 1;
+  std::optional<XForm> xf;
+  double drag_dx = 0, drag_dy = 0;
+  std::vector<Segment> guides;
+  uint64_t changes = 0;
+};
+
+struct Shared {
+  Shared(uint32_t width, uint32_t height, double scale) : state(width, height, scale) {}
+
+  std::mutex state_lock;
+  State state;
+  std::mutex input_lock;
+  Input input;
+  std::mutex wake_lock;
+  bool wake = true;  // set at start, so the first frame is drawn without any export
+  std::condition_variable wake_cv;
+  std::condition_variable upload_cv;
+  std::condition_variable snapshot_cv;  // waited on with the state lock
+  uint64_t skipped_frames = 0;          // under the state lock
+  std::atomic<uint32_t> background{0xFFF6F7F7u};
+  std::atomic<uint32_t> grid_colour{0}, pixel_grid_colour{0};
+  std::atomic<bool> no_drawables{false};
+  std::atomic<bool> quitting{false};  // mirrors State::quit for waits that hold no state lock
+
+  // Turns of the render loop, for observers: each turn counts one, and records how long it
+  // waited and whether it drew. Behind turn_lock, signalled on turn_cv.
+  std::mutex turn_lock;
+  std::condition_variable turn_cv;
+  uint64_t turns = 0;
+  double last_wait_ms = 0;
+  bool last_drew = false;
+};
+
+// Sets the wake flag and signals the render thread.
+void poke(Shared& shared);
+// Bumps the input side's change counter and wakes again.
+void bump_changes(Shared& shared);
+
+// Body of the render thread "zefra-render"; returns when `quit` is seen.
+void render_loop(std::shared_ptr<Shared> shared, std::unique_ptr<Gpu> gpu, double refresh_hz);
+
+}  // namespace zefra_engine
+
+struct CeEngine {
+  std::shared_ptr<zefra_engine::Shared> shared;
+  std::optional<std::thread> render_thread;
+  std::atomic<uint64_t> mode_switch{0};
+};
+
+namespace zefra_engine {
+
+using Engine = ::CeEngine;
+
+// An engine without a GPU or threads: the table, queries and statistics work, nothing is drawn.
+CeEngine* create_headless(uint32_t width, uint32_t height, double scale);
+
+}  // namespace zefra_engine
