@@ -101,8 +101,7 @@ std::unique_ptr<Gpu> Gpu::create(const CeNativeWindow* window, uint32_t width, u
     if (s == EGL_NO_SURFACE) return nullptr;
     gpu->surface_ = s;
   }
-  gpu->make_current();
-  if (epoxy_gl_version() < 43) {
+  if (!gpu->make_current() || epoxy_gl_version() < 43) {
     gpu->release_current();
     return nullptr;
   }
@@ -164,8 +163,8 @@ std::unique_ptr<Gpu> Gpu::create(const CeNativeWindow* window, uint32_t width, u
 
 Gpu::~Gpu() {
   if (!display_) return;
-  if (context_) {
-    make_current();
+  // GL objects can only be released with the context current; without it they go with it.
+  if (context_ && make_current()) {
     for (uint32_t* t : {&canvas_tex_, &glyphs_, &colour_glyphs_, &live_mask_, &live_picture_})
       delete_texture(*t);
     for (uint32_t& t : offscreen_) delete_texture(t);
@@ -183,15 +182,15 @@ Gpu::~Gpu() {
     }
     glFinish();
     release_current();
-    eglDestroyContext(display_, context_);
   }
+  if (context_) eglDestroyContext(display_, context_);
   if (surface_) eglDestroySurface(display_, surface_);
   close_display(display_);
 }
 
-void Gpu::make_current() {
+bool Gpu::make_current() {
   EGLSurface s = surface_ ? surface_ : EGL_NO_SURFACE;
-  eglMakeCurrent(display_, s, s, context_);
+  return eglMakeCurrent(display_, s, s, context_) == EGL_TRUE;
 }
 
 void Gpu::release_current() { eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT); }

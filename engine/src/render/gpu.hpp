@@ -33,7 +33,7 @@ class Gpu {
   Gpu(const Gpu&) = delete;
   Gpu& operator=(const Gpu&) = delete;
 
-  void make_current();
+  bool make_current();
   void release_current();
 
   // Sizes the canvas target (each side at least 1).

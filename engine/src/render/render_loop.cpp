@@ -96,7 +96,12 @@ void grow_pools(Shared& sh, Gpu& gpu) {
 
 void render_loop(std::shared_ptr<Shared> shared, std::unique_ptr<Gpu> gpu, double refresh_hz) {
   Shared& sh = *shared;
-  gpu->make_current();
+  if (!gpu->make_current()) {
+    // No context on this thread: nothing can be drawn; wait for the engine to go.
+    std::unique_lock w(sh.wake_lock);
+    sh.wake_cv.wait(w, [&] { return sh.quitting.load(); });
+    return;
+  }
   std::optional<Clock::time_point> prev_counted;
   std::optional<uint64_t> counted_changes;
 

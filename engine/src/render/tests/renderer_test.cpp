@@ -80,7 +80,7 @@ TEST_F(Renderer, FirstFrameShowsTheBackgroundColour) {
   EXPECT_EQ(px[3], 0xFF);
   CeStats s{};
   ce_stats(engine, &s);
-  EXPECT_GE(s.frames, 2u);
+  EXPECT_GE(s.frames, 1u);  // the second frame is counted after its read-back has landed
 }
 
 TEST_F(Renderer, SnapshotRefusesAShortBufferAndTheNextOneWorks) {
