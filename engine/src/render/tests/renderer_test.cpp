@@ -1,6 +1,7 @@
 // Named scenes on a real GPU context: Mesa's llvmpipe on a surfaceless EGL display, no window.
 #include <dirent.h>
 #include <epoxy/egl.h>
+#include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -170,6 +171,36 @@ TEST_F(Renderer, PoolsGrowToTheLayersTheTableAsksFor) {
   EXPECT_EQ(p.used, 1u);
   EXPECT_EQ(p.free.size(), 2u * 4096 - 1);
   EXPECT_EQ(p.free.back(), 1u);  // slots that were free before are used first
+}
+
+TEST_F(Renderer, WithoutDrawablesFramesAreSkippedNotPresented) {
+  uint32_t w, h;
+  snapshot(w, h);
+  CeStats before{};
+  ce_stats(engine, &before);
+  ce_test_no_drawables(engine, true);
+  ce_set_background(engine, 0xFF00FF00u);
+  EXPECT_TRUE(wait_turn(5000ms, [](Shared& sh) {
+    std::lock_guard lock(sh.state_lock);
+    return sh.skipped_frames >= 1;
+  }));
+  CeStats after{};
+  ce_stats(engine, &after);
+  EXPECT_EQ(after.frames, before.frames);
+  ce_test_no_drawables(engine, false);
+}
+
+TEST(GpuLayer, ErrorsReachStandardErrorWithTheEngineLine) {
+  if (!egl_available()) GTEST_SKIP() << "no surfaceless EGL display on this machine: GPU scenes not run";
+  std::unique_ptr<Gpu> gpu = Gpu::create(nullptr, 4, 4);
+  ASSERT_NE(gpu, nullptr);
+  ASSERT_TRUE(gpu->make_current());
+  testing::internal::CaptureStderr();
+  glBindTexture(GL_TEXTURE_2D, 0xBAD);  // a name never made: GL_INVALID_OPERATION
+  std::string err = testing::internal::GetCapturedStderr();
+  gpu->release_current();
+  EXPECT_EQ(err.rfind("engine: GPU error (uncaptured): ", 0), 0u) << err;
+  EXPECT_EQ(err.back(), '\n');
 }
 
 TEST(RendererLifecycle, DestroyEndsTheThreadAndReleasesEveryGpuObject) {
