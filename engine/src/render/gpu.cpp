@@ -1,5 +1,6 @@
 #include "gpu.hpp"
 
+#include <dlfcn.h>
 #include <epoxy/egl.h>
 #include <epoxy/gl.h>
 
@@ -73,7 +74,13 @@ PoolShape pool_shape(int index) {
 
 int64_t Gpu::live_objects() { return g_live.load(); }
 
+bool Gpu::egl_present() {
+  static const bool present = dlopen("libEGL.so.1", RTLD_LAZY | RTLD_LOCAL) != nullptr;
+  return present;
+}
+
 std::unique_ptr<Gpu> Gpu::create(const CeNativeWindow* window, uint32_t width, uint32_t height) {
+  if (!egl_present()) return nullptr;
   std::unique_ptr<Gpu> gpu(new Gpu());
   bool windowed = window && window->display;
   EGLDisplay d = windowed ? open_display(EGL_PLATFORM_X11_EXT, window->display)

@@ -27,6 +27,8 @@ class Gpu {
   // Pool texture list: pools 0-7, then the chroma companions of pools 5 and 7.
   static constexpr int kPoolTextures = 10;
 
+  // Whether the EGL library can be loaded at all (the GL dispatch aborts on calls without it).
+  static bool egl_present();
   // Null when no display, config or context can be made. Leaves no context current.
   static std::unique_ptr<Gpu> create(const CeNativeWindow* window, uint32_t width, uint32_t height);
   ~Gpu();

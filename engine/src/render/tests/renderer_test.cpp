@@ -15,6 +15,7 @@ using namespace std::chrono_literals;
 
 // Whether this machine offers a surfaceless EGL display at all.
 bool egl_available() {
+  if (!Gpu::egl_present()) return false;
   if (!epoxy_has_egl_extension(EGL_NO_DISPLAY, "EGL_MESA_platform_surfaceless")) return false;
   EGLDisplay d = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
   EGLint major, minor;
