@@ -342,7 +342,10 @@ quadrel_doc::node::TextProps text_props(const Json& record) {
       if (word && *word == w) base.font_family = std::string(family);
     }
   }
-  base.font_weight = static_cast<std::uint16_t>(saturated_or(record, "fontWeight", 400, 65535));
+  // The shell writes a note's usual weight, 500, by leaving the key out.
+  const std::uint64_t usual_weight = text_or(record, "kind", "") == "note" ? 500 : 400;
+  base.font_weight =
+      static_cast<std::uint16_t>(saturated_or(record, "fontWeight", usual_weight, 65535));
   base.italic = bool_or(record, "italic", false);
   base.font_size = f32_or(record, "fontSize", 20);
   base.line_height = line_height(member_or_null(record, "lineHeight"));

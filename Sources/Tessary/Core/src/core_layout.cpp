@@ -1,0 +1,147 @@
+#include "tessary_core/core_layout.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include "json_util.hpp"
+
+namespace tessary_core {
+
+namespace {
+
+using detail::Json;
+
+constexpr std::array<std::string_view, 3> kDirections = {"Horizontal", "Vertical", "Grid"};
+constexpr std::array<std::string_view, 7> kAligns = {"Start",       "Center",      "End",
+                                                     "SpaceBetween", "SpaceAround", "SpaceEvenly",
+                                                     "Baseline"};
+constexpr std::array<std::string_view, 3> kSizings = {"Fixed", "Hug", "Fill"};
+constexpr std::array<std::string_view, 5> kConstraints = {"Min", "Max", "Center", "Stretch",
+                                                          "Scale"};
+
+template <class E, std::size_t N>
+std::optional<E> named(std::string_view s, const std::array<std::string_view, N>& names) {
+  for (std::size_t i = 0; i < N; ++i) {
+    if (names[i] == s) return static_cast<E>(i);
+  }
+  return std::nullopt;
+}
+
+// The parsed core text when it is an object; none otherwise (a parse failure is swallowed).
+std::optional<Json> coreObject(const std::optional<std::string>& core) {
+  if (!core) return std::nullopt;
+  quadrel_doc::Result<Json> v = detail::json_io::parse(*core);
+  if (!v || !v->is_object()) return std::nullopt;
+  return std::move(*v);
+}
+
+const Json* objectAt(const Json& o, std::string_view key) {
+  auto it = o.find(key);
+  return it != o.end() && it->is_object() ? &*it : nullptr;
+}
+
+std::optional<double> numberAt(const Json& o, std::string_view key) {
+  auto it = o.find(key);
+  if (it == o.end() || !it->is_number()) return std::nullopt;
+  return it->get<double>();
+}
+
+bool boolAt(const Json& o, std::string_view key) {
+  auto it = o.find(key);
+  return it != o.end() && it->is_boolean() && it->get<bool>();
+}
+
+std::optional<std::string_view> textAt(const Json& o, std::string_view key) {
+  auto it = o.find(key);
+  if (it == o.end() || !it->is_string()) return std::nullopt;
+  return std::string_view(it->get_ref<const std::string&>());
+}
+
+template <class E, std::size_t N>
+E enumAt(const Json& o, std::string_view key, const std::array<std::string_view, N>& names, E def) {
+  const std::optional<std::string_view> t = textAt(o, key);
+  return t ? named<E>(*t, names).value_or(def) : def;
+}
+
+}  // namespace
+
+std::string_view nameOf(CoreAutoLayout::Direction v) { return kDirections[static_cast<std::size_t>(v)]; }
+std::string_view nameOf(CoreAutoLayout::Align v) { return kAligns[static_cast<std::size_t>(v)]; }
+std::string_view nameOf(CoreAutoLayout::Sizing v) { return kSizings[static_cast<std::size_t>(v)]; }
+std::string_view nameOf(CoreLayoutChild::Constraint v) {
+  return kConstraints[static_cast<std::size_t>(v)];
+}
+std::optional<CoreAutoLayout::Direction> directionNamed(std::string_view s) {
+  return named<CoreAutoLayout::Direction>(s, kDirections);
+}
+std::optional<CoreAutoLayout::Align> alignNamed(std::string_view s) {
+  return named<CoreAutoLayout::Align>(s, kAligns);
+}
+std::optional<CoreAutoLayout::Sizing> sizingNamed(std::string_view s) {
+  return named<CoreAutoLayout::Sizing>(s, kSizings);
+}
+std::optional<CoreLayoutChild::Constraint> constraintNamed(std::string_view s) {
+  return named<CoreLayoutChild::Constraint>(s, kConstraints);
+}
+
+std::optional<CoreAutoLayout> CoreAutoLayout::from(const std::optional<std::string>& core) {
+  const std::optional<Json> root = coreObject(core);
+  if (!root) return std::nullopt;
+  const Json* frame = objectAt(*root, "frame");
+  const Json* al = frame ? objectAt(*frame, "auto_layout") : nullptr;
+  if (!al) return std::nullopt;
+  CoreAutoLayout l;
+  l.direction = enumAt(*al, "direction", kDirections, Direction::horizontal);
+  l.wrap = boolAt(*al, "wrap");
+  l.gap = numberAt(*al, "item_spacing").value_or(0);
+  l.counterGap = numberAt(*al, "counter_spacing").value_or(0);
+  if (auto p = al->find("padding"); p != al->end() && p->is_array() &&
+                                    std::all_of(p->begin(), p->end(), [](const Json& n) { return n.is_number(); })) {
+    l.padding.clear();
+    for (const Json& n : *p) l.padding.push_back(n.get<double>());
+  }
+  l.primaryAlign = enumAt(*al, "primary_align", kAligns, Align::start);
+  l.counterAlign = enumAt(*al, "counter_align", kAligns, Align::start);
+  l.spreadTracks = textAt(*al, "counter_align_content") == "SpaceBetween";
+  l.primarySizing = enumAt(*al, "primary_sizing", kSizings, Sizing::hug);
+  l.counterSizing = enumAt(*al, "counter_sizing", kSizings, Sizing::hug);
+  l.strokeIncluded = boolAt(*al, "stroke_included");
+  l.firstOnTop = boolAt(*al, "reverse_z");
+  if (const std::optional<double> c = numberAt(*al, "grid_columns")) {
+    l.columns = *c >= 9.2e18 ? INT64_MAX : *c <= -9.2e18 ? INT64_MIN : static_cast<std::int64_t>(*c);
+  }
+  // Only the top-level "masonry" counts, and only for a grid.
+  if (l.direction == Direction::grid) {
+    const bool natural = textAt(*root, "masonry") == "natural";
+    l.masonry = boolAt(*root, "masonry") || natural;
+    l.keepsSizes = natural;
+  }
+  return l;
+}
+
+CoreLayoutChild CoreLayoutChild::from(const std::optional<std::string>& core) {
+  CoreLayoutChild c;
+  const std::optional<Json> root = coreObject(core);
+  if (!root) return c;
+  if (const Json* lc = objectAt(*root, "layoutChild")) {
+    // Only "Hug" and "Fill" change a child's sizing; anything else is fixed.
+    const auto sizing = [&](std::string_view key) {
+      const std::optional<std::string_view> t = textAt(*lc, key);
+      return t == "Hug" ? Sizing::hug : t == "Fill" ? Sizing::fill : Sizing::fixed;
+    };
+    c.horizontal = sizing("horizontal");
+    c.vertical = sizing("vertical");
+    c.minW = numberAt(*lc, "min_w");
+    c.maxW = numberAt(*lc, "max_w");
+    c.minH = numberAt(*lc, "min_h");
+    c.maxH = numberAt(*lc, "max_h");
+    c.absolute = boolAt(*lc, "absolute");
+  }
+  if (const Json* cons = objectAt(*root, "constraints")) {
+    c.constraintH = enumAt(*cons, "horizontal", kConstraints, Constraint::min);
+    c.constraintV = enumAt(*cons, "vertical", kConstraints, Constraint::min);
+  }
+  return c;
+}
+
+}  // namespace tessary_core
