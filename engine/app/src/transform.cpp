@@ -101,8 +101,10 @@ void App::resize_drag(const InputEvent& e, Drag& d, Answer& a) {
   } else {
     sx = sy = (spx * lx + spy * ly) / std::max(spx * spx + spy * spy, 1e-9);
   }
-  if (std::abs(spx) < 1e-9) sx = 1;
-  if (std::abs(spy) < 1e-9) sy = 1;
+  // A degenerate span keeps that axis at 1 instead of dividing by zero. An edge handle has no
+  // span across its edge; that axis keeps the scale the aspect rule gave it.
+  if ((ux != 0 && std::abs(spx) < 1e-9) || std::abs(f.hw) < 1e-9) sx = 1;
+  if ((uy != 0 && std::abs(spy) < 1e-9) || std::abs(f.hh) < 1e-9) sy = 1;
   const double m = 1 / std::max(2 * std::min(f.hw, f.hh), 1.0);
   auto floor_scale = [m](double v) {
     if (std::abs(v) < m || std::isnan(v)) return std::signbit(v) && v != 0 ? -m : m;
