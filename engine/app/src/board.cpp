@@ -237,6 +237,9 @@ constexpr uint8_t kAdded = 1, kSelected = 2, kChanged = 3;
 
 void Board::set(std::vector<Item> rows) {
   items = std::move(rows);
+  // Room for later splices and appends, so that inserting a few rows into a large board does not
+  // move every row to fresh memory.
+  items.reserve(items.size() + items.size() / 16 + 64);
   grid.clear();
   for (uint32_t i = 0; i < items.size(); ++i) {
     items[i].id_hash = fnv1a(items[i].id);
@@ -304,7 +307,7 @@ void Board::splice(const std::vector<int64_t>& order, std::vector<Item> new_item
     return it;
   };
 
-  // Fast path check: kept rows strictly increasing, at most 64 dropped plus new rows.
+  // Kept rows in increasing order are reorganised in place; any other order is rebuilt.
   bool increasing = true, any_new = false;
   int64_t last = -1;
   size_t kept = 0, fresh = 0;
@@ -319,24 +322,51 @@ void Board::splice(const std::vector<int64_t>& order, std::vector<Item> new_item
     ++kept;
   }
   if (any_new) recent.armed = true;
-  size_t dropped = increasing ? size_t(L) - kept : 0;
+  const size_t dropped = increasing ? size_t(L) - kept : 0;
 
   std::vector<int64_t> to(size_t(L), -1);
-  if (increasing && dropped + fresh <= 64) {
+  if (increasing) {
+    // Kept rows stay in order: renumber the grid, close the gaps of dropped rows, then open the
+    // gaps of new rows from the back, all in place. Each row moves at most twice, whatever the
+    // number of rows inserted or dropped.
     for (size_t i = 0; i < n; ++i)
       if (is_old(order[i])) to[size_t(order[i])] = int64_t(i);
     grid.remap(to);
-    for (int64_t o = L - 1; o >= 0; --o) {
-      if (to[size_t(o)] >= 0) continue;
-      items.erase(items.begin() + o);
-      selected.erase(selected.begin() + o);
+    if (dropped > 0) {
+      size_t w = 0;
+      for (size_t o = 0; o < size_t(L); ++o) {
+        if (to[o] < 0) continue;
+        if (w != o) {
+          items[w] = std::move(items[o]);
+          selected[w] = bool(selected[o]);
+        }
+        ++w;
+      }
+      items.resize(w);
+      selected.resize(w);
     }
-    for (size_t i = 0; i < n; ++i) {
-      if (is_old(order[i])) continue;
-      Item it = take_new();
-      grid.add(uint32_t(i), it);
-      items.insert(items.begin() + int64_t(i), std::move(it));
-      selected.insert(selected.begin() + int64_t(i), false);
+    if (fresh > 0) {
+      std::vector<Item> fresh_items;
+      fresh_items.reserve(fresh);
+      for (size_t k = 0; k < fresh; ++k) fresh_items.push_back(take_new());
+      size_t k = kept;
+      size_t f = fresh;
+      items.resize(n);
+      selected.resize(n);
+      for (size_t i = n; i-- > 0;) {
+        if (is_old(order[i])) {
+          --k;
+          if (k != i) {
+            items[i] = std::move(items[k]);
+            selected[i] = bool(selected[k]);
+          }
+        } else {
+          items[i] = std::move(fresh_items[--f]);
+          selected[i] = false;
+        }
+      }
+      for (size_t i = 0; i < n; ++i)
+        if (!is_old(order[i])) grid.add(uint32_t(i), items[i]);
     }
   } else {
     // The first occurrence of an old row is where it is placed, so it is also where its grid

@@ -54,35 +54,55 @@ TEST(BoardIndex, SpliceInsertsBlankRowAndRenumbersGrid) {
   expect_grid_consistent(b);
 }
 
-TEST(BoardIndex, FastAndGeneralSplicePathsAgree) {
-  // The same reorganisation run once through the in-place path (kept rows in order) and once
-  // through the rebuilding path (forced by more than 64 new rows) must give the same rows.
+TEST(BoardIndex, BothSplicePathsMatchARebuiltIndex) {
+  // Whichever path a splice takes (kept rows in order, or reordered), its rows, flags and grid
+  // answers must equal those of an index built afresh from the expected rows.
   std::mt19937 rng(7);
   std::uniform_real_distribution<double> pos(-20000, 20000);
   std::vector<Item> rows;
   for (int i = 0; i < 300; ++i)
     rows.push_back(row("r" + std::to_string(i), pos(rng), pos(rng), 100, 80));
-  std::vector<int64_t> order;
+  std::vector<int64_t> few, many, shuffled;
   for (int64_t i = 0; i < 300; ++i) {
-    if (i % 7 == 3) continue;  // dropped
-    order.push_back(i);
-    if (i % 50 == 0) order.push_back(-1);
+    if (i % 7 != 3) few.push_back(i);
+    if (i % 50 == 0) few.push_back(-1);
+    if (i % 2) many.push_back(i);
+    if (i % 3 == 0) many.push_back(-1);
+    if (i % 5) shuffled.push_back(i);
   }
-  Board fast, general;
-  fast.set(rows);
-  general.set(rows);
-  fast.splice(order, {});
-  // Appending 65 new rows at the end forces the general path; truncating them leaves the rest.
-  std::vector<int64_t> long_order = order;
-  long_order.insert(long_order.end(), 65, -1);
-  general.splice(long_order, {});
-  general.truncate(order.size());
-  ASSERT_EQ(ids(fast), ids(general));
-  expect_grid_consistent(fast);
-  expect_grid_consistent(general);
-  for (int q = 0; q < 50; ++q) {
-    Rect r{pos(rng), pos(rng), 3000, 3000};
-    EXPECT_EQ(fast.grid.query(r), general.grid.query(r));
+  std::shuffle(shuffled.begin(), shuffled.end(), rng);
+  shuffled.insert(shuffled.begin() + 10, {-1, 400, 12, 12});  // new rows and a repeat
+  for (const auto* order : {&few, &many, &shuffled}) {
+    SCOPED_TRACE(order->size());
+    Board b;
+    b.set(rows);
+    b.select({0, 1, 12, 299}, 1);
+    std::vector<Item> fresh = {row("new0", 5, 5, 10, 10), row("new1", 9000, 9000, 10, 10)};
+    b.splice(*order, fresh);
+    std::vector<Item> want;
+    std::vector<bool> want_sel;
+    std::vector<bool> placed(rows.size(), false);
+    size_t next = 0;
+    for (int64_t o : *order) {
+      if (o >= 0 && o < 300 && !placed[size_t(o)]) {
+        placed[size_t(o)] = true;
+        want.push_back(rows[size_t(o)]);
+        want_sel.push_back(o == 0 || o == 1 || o == 12 || o == 299);
+      } else {
+        want.push_back(next < fresh.size() ? fresh[next++] : Item{});
+        want_sel.push_back(false);
+      }
+    }
+    ASSERT_EQ(b.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) ASSERT_EQ(b.items[i].id, want[i].id) << i;
+    EXPECT_EQ(b.selected, want_sel);
+    expect_grid_consistent(b);
+    Board rebuilt;
+    rebuilt.set(want);
+    for (int q = 0; q < 50; ++q) {
+      Rect r{pos(rng), pos(rng), 3000, 3000};
+      EXPECT_EQ(b.grid.query(r), rebuilt.grid.query(r));
+    }
   }
 }
 
