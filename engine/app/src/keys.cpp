@@ -202,11 +202,14 @@ void App::key_down(const InputEvent& e, Answer& a) {
       const int d = e.chars[0] - '0';
       const double now = clock();
       double v;
-      if (opacity.pending && now - opacity.time <= 0.4) {
-        v = (opacity.digit == 0 && d == 0) ? 0 : std::min((10.0 * opacity.digit + d) / 100, 1.0);
-        opacity.pending = false;
+      if (small.opacity_pending && now - small.opacity_time <= 0.4) {
+        const double p = small.opacity_digit;
+        v = (p == 0 && d == 0) ? 0 : std::min((10 * p + d) / 100, 1.0);
+        small.opacity_pending = false;
       } else {
-        opacity = {true, d, now};
+        small.opacity_pending = true;
+        small.opacity_digit = uint32_t(d);
+        small.opacity_time = now;
         v = d == 0 ? 1 : d / 10.0;
       }
       return cmd2(a, "opacity", v, 0), true;

@@ -511,3 +511,53 @@ void App::link_down(const InputEvent& e, Answer& a) {
 }
 
 }  // namespace zefra_app::input
+
+namespace zefra_app::input {
+
+App::MenuPick App::menu_pick(bool deep, int64_t mode,
+                             const std::optional<std::pair<std::vector<uint32_t>, int64_t>>& given,
+                             double x, double y, double zoom) {
+  MenuPick out;
+  std::optional<uint32_t> r = board.hit(x, y, zoom);
+  std::optional<Layer> layer;
+  if (r) layer = board.pick_target(*r, deep, false);
+  bool wide = false;
+  if (!layer) {
+    if (mode != 0) {
+      board.select({}, board.selection_serial);
+      out.rows = std::vector<uint32_t>{};
+    }
+  } else {
+    std::vector<uint32_t> t = board.members(*layer);
+    bool all = std::all_of(t.begin(), t.end(), [&](uint32_t m) { return bool(board.selected[m]); });
+    bool in_given = given && contains(given->first, *r);
+    if (t.empty() || all || in_given) {
+      wide = mode > 1;
+    } else {
+      board.select(t, board.selection_serial);
+      wide = t.size() > 1;
+      out.rows = t;
+    }
+  }
+  if (!r) return out;
+  if (given && given->second >= 2 && contains(given->first, *r)) {
+    out.flag = 1;
+    out.row = *r;
+    return out;
+  }
+  if (auto l = board.pick_target(*r, false, false)) {
+    if (l->kind == Layer::Kind::Element) {
+      out.row = l->n;
+      out.flag = wide && board.selected[l->n] ? 1 : 0;
+    } else {
+      std::vector<uint32_t> m = board.members(*l);
+      if (m.size() == 1 && wide) {
+        out.row = m[0];
+        out.flag = board.selected[m[0]] ? 1 : 0;
+      }
+    }
+  }
+  return out;
+}
+
+}  // namespace zefra_app::input

@@ -15,6 +15,7 @@
 #include "zefra_app/board.hpp"
 #include "zefra_app/ce_input.h"
 #include "zefra_app/draw.hpp"
+#include "zefra_app/small.hpp"
 #include "zefra_app/snap.hpp"
 
 namespace zefra_app::input {
@@ -175,15 +176,20 @@ class App {
   bool space_held() const { return space_; }
   bool zoom_key_held() const { return zoom_key_; }
 
-  // Typed-opacity state shared with the small tools.
-  struct Opacity {
-    bool pending = false;
-    int digit = 0;
-    double time = 0;
-  } opacity;
+  // The small tools' state, typed opacity included.
+  small::Small small;
+
+  // The pick behind the context menu: (flag, row, rows). `given` holds rows and an index.
+  struct MenuPick {
+    int flag = 0;
+    std::optional<uint32_t> row;
+    std::optional<std::vector<uint32_t>> rows;
+  };
+  MenuPick menu_pick(bool deep, int64_t mode,
+                     const std::optional<std::pair<std::vector<uint32_t>, int64_t>>& given,
+                     double x, double y, double zoom);
 
  private:
-  friend struct KeysAccess;
   void down(const InputEvent& e, Answer& a);
   void dragged(const InputEvent& e, Answer& a);
   void up(const InputEvent& e, const std::vector<uint32_t>& rows, Answer& a);
