@@ -233,7 +233,9 @@ void App::down(const InputEvent& e, Answer& a) {
     case CE_STAGE_DRAW: draw_down(e, a); return;
     case CE_STAGE_FLOW: flow_down(e, a); return;
     case CE_STAGE_PIXEL: return;
-    case CE_STAGE_BUILDER: case CE_STAGE_SPACING: case CE_STAGE_CORNER: case CE_STAGE_CROP:
+    case CE_STAGE_SPACING: press_spacing(e, a); return;
+    case CE_STAGE_CORNER: press_corner(e, a); return;
+    case CE_STAGE_BUILDER: case CE_STAGE_CROP:
     case CE_STAGE_FILL_CROP: case CE_STAGE_GRADIENT:
       return;  // handles not built in this library yet
     default: press_select(e, a); return;
@@ -248,6 +250,10 @@ void App::dragged(const InputEvent& e, Answer& a) {
     case Drag::Kind::Marquee: marquee_drag(e, a); return;
     case Drag::Kind::Resize: resize_drag(e, d, a); return;
     case Drag::Kind::Rotate: rotate_drag(e, d, a); return;
+    case Drag::Kind::CornerRadius:
+    case Drag::Kind::Spacing:
+    case Drag::Kind::SmartGap:
+    case Drag::Kind::SmartSlot: chrome_drag(e, d, a); return;
     case Drag::Kind::Pan: {
       double nx = e.cam_x - (e.view.x - d.last_view.x) / e.zoom;
       double ny = e.cam_y - (e.view.y - d.last_view.y) / e.zoom;
@@ -281,6 +287,10 @@ void App::up(const InputEvent& e, const std::vector<uint32_t>& rows, Answer& a) 
     case Drag::Kind::Marquee: marquee_up(e, d, rows, a); return;
     case Drag::Kind::Resize:
     case Drag::Kind::Rotate: transform_up(e, d, a); return;
+    case Drag::Kind::CornerRadius:
+    case Drag::Kind::Spacing:
+    case Drag::Kind::SmartGap:
+    case Drag::Kind::SmartSlot: chrome_up(e, d, a); return;
     case Drag::Kind::Pan:
       if (d.pan_kind == 3) {
         a.cursor = 0;
@@ -365,6 +375,11 @@ int App::cursor(const InputEvent& e, Answer& a) {
   if (e.tool == kTextTool) return 2;
   if (e.tool != kSelect) return 1;
   a.select_cursor = true;
+  if (auto pill = spacing_hit(e)) return pill->orientation == 0 ? 7 : 6;
+  if (auto t = tidy_rect(e)) {
+    board::Rect r = t->normalized();
+    if (transform::inside(r.x, r.y, r.w, r.h, e.view.x, e.view.y)) return 5;
+  }
   board::Grip g = board.grip_hit({e.cam_x, e.cam_y, e.zoom}, e.selected, e.view.x, e.view.y);
   if (g.kind == board::Grip::Kind::None) return 0;
   if (g.kind == board::Grip::Kind::Rotate) return 8;

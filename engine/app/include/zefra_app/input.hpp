@@ -146,6 +146,38 @@ struct Drag {
   // Zoom
   board::Camera press_cam;
   bool started = false;
+  // CornerRadius (row, corner), Spacing, SmartGap and SmartSlot
+  int corner_index = 0;
+  int pill = 0, pill_kind = 0, axis = 0;
+  double start_value = 0;
+  bool changed = false;
+  bool has_target = false;
+  int target = 0, dragged = 0;
+};
+
+// The arrangement the shell recognised in the selection: spacing handles, reorder rings and the
+// tidy-up button.
+struct Smart {
+  struct Ring {
+    double x = 0, y = 0;
+    bool marked = false;
+  };
+  struct Handle {
+    double x = 0, y = 0;
+    uint8_t axis = 0;
+  };
+  std::optional<double> h_spacing, v_spacing;
+  std::vector<Ring> rings;
+  std::vector<Handle> handles;
+  bool handles_shown = false, tidy_shown = false;
+};
+
+// A padding (kind 0) or gap (kind 1) pill of an auto-layout frame; orientation 0 is a horizontal
+// bar, 1 a vertical one.
+struct Pill {
+  int index = 0;
+  double x = 0, y = 0;
+  int kind = 0, orientation = 0;
 };
 
 class App {
@@ -175,6 +207,23 @@ class App {
   const std::optional<draw::Drag>& draw_gesture() const { return draw_; }
   bool space_held() const { return space_; }
   bool zoom_key_held() const { return zoom_key_; }
+
+  // Select-tool chrome: the Smart record (none when the shell shows neither handles nor
+  // tidy-up), and the pure queries behind the handles.
+  std::optional<Smart> smart;
+  void set_smart(bool handles, bool tidy, const std::vector<double>& ring_triples,
+                 const std::vector<double>& handle_triples, double h_spacing, double v_spacing);
+  std::optional<board::Rect> tidy_rect(const InputEvent& e) const;
+  std::optional<std::pair<uint32_t, std::vector<uint32_t>>> auto_layout_target(uint64_t count) const;
+  std::vector<Pill> spacing_pills(const InputEvent& e) const;
+  std::optional<Pill> spacing_hit(const InputEvent& e) const;
+  std::optional<std::array<double, 7>> spacing_values(const InputEvent& e, bool gap, int index,
+                                                      double value) const;
+  std::optional<uint32_t> corner_target(uint64_t count) const;
+  std::optional<std::array<Point, 4>> corner_dots(const InputEvent& e) const;
+  // The chrome query of the engine: 0 corner dots, 1 pills, 2 tidy-up, 3 guide boxes, 4 spacing
+  // values, otherwise whether a grid layout guide exists.
+  std::vector<double> query(int type, const InputEvent& e);
 
   // The small tools' state, typed opacity included.
   small::Small small;
@@ -232,6 +281,12 @@ class App {
   void path_preview(Answer& a, uint32_t colour, const std::vector<Point>& pts, double width);
 
   void key_down(const InputEvent& e, Answer& a);
+
+  void press_spacing(const InputEvent& e, Answer& a);
+  void press_corner(const InputEvent& e, Answer& a);
+  void chrome_drag(const InputEvent& e, Drag& d, Answer& a);
+  void chrome_up(const InputEvent& e, Drag& d, Answer& a);
+  bool chrome_idle() const;
 
   std::optional<Drag> drag_;
   std::optional<draw::Drag> draw_;
