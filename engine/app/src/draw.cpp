@@ -18,6 +18,27 @@ Point line_end(Point start, bool shift, double x, double y) {
   return {start.x + len * std::cos(ang), start.y + len * std::sin(ang)};
 }
 
+std::vector<board::ChromePath> laser_strokes(const std::vector<TimedPoint>& all, double clock,
+                                             double zoom) {
+  std::vector<TimedPoint> pts;
+  for (const TimedPoint& p : all)
+    if (clock - p.time <= 1) pts.push_back(p);
+  std::vector<board::ChromePath> out;
+  const size_t n = pts.size();
+  if (n < 2) return out;
+  const size_t k = std::max<size_t>(n / 6, 2);
+  for (size_t start = 0; start + 1 < n; start += k) {
+    const size_t end = std::min(start + k, n - 1);  // the run takes the next run's first point
+    board::ChromePath path;
+    for (size_t i = start; i <= end; ++i) path.points.push_back({pts[i].x, pts[i].y});
+    const double alpha = std::clamp((pts[end].time - clock + 1) * 255, 0.0, 255.0);
+    path.colour = 255u | (59u << 8) | (48u << 16) | (uint32_t(alpha) << 24);
+    path.width = 4 / zoom;
+    out.push_back(std::move(path));
+  }
+  return out;
+}
+
 void encode(const Out& out, CeAction& a) {
   a.code = out.code;
   a.first = out.first;
@@ -116,6 +137,7 @@ void App::draw_down(const InputEvent& e, Answer& a) {
     case kLaser:
       d.role = R::Laser;
       draw_ = d;
+      laser_points.push_back({p.x, p.y, clock()});
       a.laser = 1;
       a.laser_point = p;
       set_tool(a, out_code(21));
@@ -397,6 +419,7 @@ void App::draw_step(const InputEvent& e, Answer& a) {
       return;
     }
     case R::Laser:
+      if (!release) laser_points.push_back({p.x, p.y, clock()});
       a.laser = release ? 3 : 2;
       a.laser_point = p;
       return;

@@ -573,3 +573,27 @@ TEST(CRecords, EventAndAnswerCrossTheCInterface) {
 
 }  // namespace
 }  // namespace zefra_app::input
+
+namespace zefra_app::draw {
+namespace {
+
+TEST(LaserStrokes, RunsFadeOverOneSecond) {
+  std::vector<TimedPoint> pts;
+  for (int i = 0; i < 13; ++i) pts.push_back({double(i), 0, 9.0 + i * 0.1});
+  // At clock 10.5 the points of times 9.5 to 10.2 (eight) remain; runs of two, overlapping.
+  auto strokes = laser_strokes(pts, 10.5, 2);
+  ASSERT_EQ(strokes.size(), 4u);
+  EXPECT_EQ(strokes[0].points.front().x, 5);
+  EXPECT_EQ(strokes[0].points.size(), 3u);
+  EXPECT_EQ(strokes.back().points.back().x, 12);
+  EXPECT_EQ(strokes[0].width, 2);
+  EXPECT_EQ(strokes[0].colour & 0xffffffu, 255u | (59u << 8) | (48u << 16));
+  // A run whose last point is half a second old has alpha 127.
+  auto half = laser_strokes({{0, 0, 0}, {1, 0, 0.5}}, 1.0, 1);
+  ASSERT_EQ(half.size(), 1u);
+  EXPECT_EQ(half[0].colour >> 24, 127u);
+  EXPECT_TRUE(laser_strokes({{0, 0, 0}}, 0, 1).empty());
+}
+
+}  // namespace
+}  // namespace zefra_app::draw

@@ -59,6 +59,15 @@ struct Style {
 // With Shift the line's angle is rounded to a multiple of 15 degrees, keeping its length.
 Point line_end(Point start, bool shift, double x, double y);
 
+struct TimedPoint {
+  double x = 0, y = 0, time = 0;
+};
+
+// Fading laser strokes: the points of the last second cut into overlapping runs, each run's alpha
+// falling with the age of its last point; width 4 view points.
+std::vector<board::ChromePath> laser_strokes(const std::vector<TimedPoint>& points, double clock,
+                                             double zoom);
+
 // Writes an output into the action slots of the answer record (the list pointer aims into `out`).
 void encode(const Out& out, CeAction& action);
 

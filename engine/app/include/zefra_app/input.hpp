@@ -190,6 +190,8 @@ class App {
   // Snapping geometry; none means grid snapping only.
   std::shared_ptr<snap::Provider> snap_provider;
   draw::Style style;
+  // Laser points with their times, for draw::laser_strokes; the owner drops old ones.
+  std::vector<draw::TimedPoint> laser_points;
   std::vector<std::string> plugin_keys;
   bool pixel_open = false;  // a pixel session is open on `pixel_id`
   std::string pixel_id;
