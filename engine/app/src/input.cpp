@@ -112,6 +112,12 @@ Answer App::input(const InputEvent& e, const std::vector<uint32_t>& rows) {
     return a;
   }
   const bool drag_or_up = e.kind == CE_KIND_DRAG || e.kind == CE_KIND_UP;
+  if (plugin_stroke_ && drag_or_up) {
+    if (plugin_spec) plugin_step(e, a);
+    else plugin_stroke_.reset();
+    a.gesture = plugin_stroke_ ? 4 : 0;
+    return a;
+  }
   if (draw_ && drag_or_up) {
     draw_step(e, a);
   } else if (drag_or_up && e.stage == CE_STAGE_CROP) {
@@ -122,13 +128,19 @@ Answer App::input(const InputEvent& e, const std::vector<uint32_t>& rows) {
       case CE_KIND_DOWN: down(e, a); break;
       case CE_KIND_DRAG: dragged(e, a); break;
       case CE_KIND_UP: up(e, rows, a); break;
-      case CE_KIND_MOVE: moved_pointer(e, a); break;
+      case CE_KIND_MOVE:
+        moved_pointer(e, a);
+        if (plugin_active(e)) plugin_hover(e, a);
+        break;
       case CE_KIND_SCROLL: scroll(e, a); break;
       case CE_KIND_MAGNIFY:
         a.camera = zoom_about(e.cam_x, e.cam_y, e.zoom, e.view, e.zoom * (1 + e.delta.x));
         a.handled = true;
         break;
-      case CE_KIND_KEY: key_down(e, a); break;
+      case CE_KIND_KEY:
+        if (plugin_active(e) && plugin_key(e, a)) break;
+        key_down(e, a);
+        break;
       case CE_KIND_KEY_UP: key_up(e, a); break;
       case CE_KIND_FLAGS: {
         std::optional<Point> p;
@@ -140,6 +152,7 @@ Answer App::input(const InputEvent& e, const std::vector<uint32_t>& rows) {
         break;
       }
       case CE_KIND_TOOL: {
+        if (e.tool == kPluginTool && e.key != kPluginTool) set_plugin_tool(std::nullopt);
         if (e.key >= 2 && e.selected != 0) change_selection(0, {}, a);
         a.cursor = cursor(e, a);
         a.handled = true;
@@ -165,7 +178,7 @@ Answer App::input(const InputEvent& e, const std::vector<uint32_t>& rows) {
         a.handled = true;
     }
   }
-  a.gesture = gesture_code();
+  a.gesture = plugin_stroke_ ? 4 : gesture_code();
   return a;
 }
 
@@ -212,6 +225,10 @@ void App::down(const InputEvent& e, Answer& a) {
         drag_ = d;
         a.gesture_name = "zoom";
         a.handled = true;
+        return;
+      }
+      if (!space_ && plugin_active(e)) {
+        if (!e.ctx(CE_CTX_VIEW_ONLY)) plugin_down(e, a);
         return;
       }
       if (!space_ && !e.ctx(CE_CTX_VIEW_ONLY)) return;
@@ -367,6 +384,7 @@ void App::key_up(const InputEvent& e, Answer& a) {
 }
 
 int App::cursor(const InputEvent& e, Answer& a) {
+  if (plugin_active(e) && !space_) return plugin_spec->cursor;
   if (zoom_key_ || (e.tool == kZoomTool && !space_)) return e.option() ? 14 : 13;
   if (space_ || e.tool == kHand) {
     if (drag_ && drag_->kind == Drag::Kind::Pan && drag_->pan_kind <= 1) return 4;

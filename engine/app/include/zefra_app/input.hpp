@@ -15,6 +15,7 @@
 #include "zefra_app/board.hpp"
 #include "zefra_app/ce_input.h"
 #include "zefra_app/draw.hpp"
+#include "zefra_app/plugintool.hpp"
 #include "zefra_app/small.hpp"
 #include "zefra_app/snap.hpp"
 
@@ -227,6 +228,14 @@ class App {
   // values, otherwise whether a grid layout guide exists.
   std::vector<double> query(int type, const InputEvent& e);
 
+  // Plug-in canvas tool: the active spec, the queued events (JSON texts, oldest first; the engine
+  // takes them for the plug-in runtime) and the feedback chrome.
+  std::optional<plugintool::Spec> plugin_spec;
+  std::vector<std::string> plugin_events;
+  crop::Shapes plugin_shapes;
+  std::vector<plugintool::PathRecord> plugin_paths;
+  void set_plugin_tool(std::optional<plugintool::Spec> spec);
+
   // The small tools' state, typed opacity included.
   small::Small small;
 
@@ -283,6 +292,21 @@ class App {
   void path_preview(Answer& a, uint32_t colour, const std::vector<Point>& pts, double width);
 
   void key_down(const InputEvent& e, Answer& a);
+
+  void plugin_down(const InputEvent& e, Answer& a);
+  void plugin_hover(const InputEvent& e, Answer& a);
+  bool plugin_key(const InputEvent& e, Answer& a);
+  void plugin_step(const InputEvent& e, Answer& a);
+  void plugin_feedback(const InputEvent& e, Point p);
+  bool plugin_active(const InputEvent& e) const { return e.tool == kPluginTool && plugin_spec; }
+  struct PluginStroke {
+    std::vector<Point> points;
+    Point start;
+    double zoom = 1;
+    bool moved = false;
+  };
+  std::optional<PluginStroke> plugin_stroke_;
+  std::optional<std::string> plugin_hover_id_;
 
   void press_spacing(const InputEvent& e, Answer& a);
   void press_corner(const InputEvent& e, Answer& a);
