@@ -5,28 +5,52 @@
 
 extern "C" {
 
-CE_API char* ce_import(const char*) { return nullptr; }
+CE_API char* ce_import(const char*) {
+  return nullptr;
+}
 
-CE_API char* ce_media_peek(const char*) { return nullptr; }
+CE_API char* ce_media_peek(const char*) {
+  return nullptr;
+}
 
-CE_API char* ce_link_info(const char*) { return nullptr; }
+CE_API char* ce_link_info(const char*) {
+  return nullptr;
+}
 
-CE_API char* ce_link_page(const char*) { return nullptr; }
+CE_API char* ce_link_page(const char*) {
+  return nullptr;
+}
 
-CE_API char* ce_export_plan(const char*) { return nullptr; }
+CE_API char* ce_export_plan(const char*) {
+  return nullptr;
+}
 
-CE_API char* ce_export_rows(const char*) { return nullptr; }
+CE_API char* ce_export_rows(const char*) {
+  return nullptr;
+}
 
-CE_API char* ce_svg_needs(const char*) { return nullptr; }
+CE_API char* ce_svg_needs(const char*) {
+  return nullptr;
+}
 
-CE_API char* ce_svg_export(const char*) { return nullptr; }
+CE_API char* ce_svg_export(const char*) {
+  return nullptr;
+}
 
-CE_API char* ce_svg_import(const char*) { return nullptr; }
+CE_API char* ce_svg_import(const char*) {
+  return nullptr;
+}
 
-CE_API char* ce_shape_network(const char*) { return nullptr; }
+CE_API char* ce_shape_network(const char*) {
+  return nullptr;
+}
 
-CE_API char* ce_path_box(const char*) { return nullptr; }
+CE_API char* ce_path_box(const char*) {
+  return nullptr;
+}
 
-CE_API char* ce_connector_route(const char*) { return nullptr; }
+CE_API char* ce_connector_route(const char*) {
+  return nullptr;
+}
 
 }  // extern "C"

@@ -45,8 +45,8 @@ std::atomic<CeTextBaselineFn> TEXT_BASELINE{nullptr};
 std::optional<std::string> measuring_record(const quadrel_doc::node::Node& node) {
   const auto* text = node.kind.get_if<quadrel_doc::node::NodeKind::Text>();
   const quadrel_doc::node::TextProps props = text ? text->props : quadrel_doc::node::TextProps{};
-  std::string record = zefra_core::zefra::text_element(props).dump(
-      -1, ' ', false, Json::error_handler_t::replace);
+  std::string record =
+      zefra_core::zefra::text_element(props).dump(-1, ' ', false, Json::error_handler_t::replace);
   if (record.find('\0') != std::string::npos) return std::nullopt;
   return record;
 }
@@ -169,9 +169,13 @@ namespace ffi = zefra_engine::core_ffi;
 
 extern "C" {
 
-CE_API void ce_core_string_free(char* text) { std::free(text); }
+CE_API void ce_core_string_free(char* text) {
+  std::free(text);
+}
 
-CE_API void ce_gm_free(char* text) { std::free(text); }
+CE_API void ce_gm_free(char* text) {
+  std::free(text);
+}
 
 CE_API void ce_doubles_free(double* items, uint64_t count) {
   if (!items || count == 0) return;

@@ -30,11 +30,15 @@ std::pair<std::uint64_t, std::uint64_t> last_flights() noexcept {
 
 extern "C" {
 
-CE_API void ce_import_plan(const double*, uint64_t, bool, const double*, uint64_t, double*,
-                           double, double, double) {}
+CE_API void ce_import_plan(const double*, uint64_t, bool, const double*, uint64_t, double*, double,
+                           double, double) {}
 
-CE_API uint64_t ce_measures(const double*, const double*, const double*, double*) { return 0; }
+CE_API uint64_t ce_measures(const double*, const double*, const double*, double*) {
+  return 0;
+}
 
-CE_API int32_t ce_picture_facts(const uint8_t*, uint64_t, uint64_t, double*) { return 0; }
+CE_API int32_t ce_picture_facts(const uint8_t*, uint64_t, uint64_t, double*) {
+  return 0;
+}
 
 }  // extern "C"

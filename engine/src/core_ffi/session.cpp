@@ -80,40 +80,45 @@ CE_API CeSession* ce_core_open(const char* board_json) {
 }
 
 CE_API CeSession* ce_core_open_file(const char* file_json) {
-  return zefra_engine::guarded(
-      "ce_core_open_file", static_cast<CeSession*>(nullptr), [&]() -> CeSession* {
-        std::optional<Json> file = ffi::input(file_json);
-        if (!file) return nullptr;
-        std::optional<Session> opened = from_file(*file);
-        if (!opened) return nullptr;
-        CeSession* handle = handle_of(std::move(*opened));
-        if (const auto board = file->find("board"); board != file->end()) {
-          handle->extras = std::make_unique<Json>(std::move(*board));
-        }
-        return handle;
-      });
+  return zefra_engine::guarded("ce_core_open_file", static_cast<CeSession*>(nullptr),
+                               [&]() -> CeSession* {
+                                 std::optional<Json> file = ffi::input(file_json);
+                                 if (!file) return nullptr;
+                                 std::optional<Session> opened = from_file(*file);
+                                 if (!opened) return nullptr;
+                                 CeSession* handle = handle_of(std::move(*opened));
+                                 if (const auto board = file->find("board"); board != file->end()) {
+                                   handle->extras = std::make_unique<Json>(std::move(*board));
+                                 }
+                                 return handle;
+                               });
 }
 
-CE_API void ce_core_close(CeSession* session) { delete session; }
+CE_API void ce_core_close(CeSession* session) {
+  delete session;
+}
 
 // ---- operations and history ----
 
 CE_API char* ce_core_op(CeSession* session, const char* request_json) {
-  return ffi::guarded_session("ce_core_op", session, static_cast<char*>(nullptr),
-                              [&]() -> char* {
-                                if (!session) return nullptr;
-                                const std::optional<Json> request = ffi::input(request_json);
-                                if (!request) return nullptr;
-                                return ffi::answer(session->session.op(*request));
-                              });
+  return ffi::guarded_session("ce_core_op", session, static_cast<char*>(nullptr), [&]() -> char* {
+    if (!session) return nullptr;
+    const std::optional<Json> request = ffi::input(request_json);
+    if (!request) return nullptr;
+    return ffi::answer(session->session.op(*request));
+  });
 }
 
 // The session takes the mirror's structural edits, and patches with a layout pass and an
 // answer, once its element edits are in; until then both are refused as unreadable.
 // ce_core_patch_quiet writes patches today.
-CE_API char* ce_core_edit(CeSession*, const char*) { return nullptr; }
+CE_API char* ce_core_edit(CeSession*, const char*) {
+  return nullptr;
+}
 
-CE_API char* ce_core_patch(CeSession*, const char*) { return nullptr; }
+CE_API char* ce_core_patch(CeSession*, const char*) {
+  return nullptr;
+}
 
 CE_API bool ce_core_patch_quiet(CeSession* session, const char* patches_json) {
   return ffi::guarded_session("ce_core_patch_quiet", session, false, [&] {
@@ -125,13 +130,11 @@ CE_API bool ce_core_patch_quiet(CeSession* session, const char* patches_json) {
 }
 
 CE_API char* ce_core_undo(CeSession* session, uint64_t step, bool redo) {
-  return ffi::guarded_session("ce_core_undo", session, static_cast<char*>(nullptr),
-                              [&]() -> char* {
-                                if (!session) return nullptr;
-                                const std::optional<Json> change =
-                                    session->session.undo_step(step, redo);
-                                return change ? ffi::answer(*change) : nullptr;
-                              });
+  return ffi::guarded_session("ce_core_undo", session, static_cast<char*>(nullptr), [&]() -> char* {
+    if (!session) return nullptr;
+    const std::optional<Json> change = session->session.undo_step(step, redo);
+    return change ? ffi::answer(*change) : nullptr;
+  });
 }
 
 CE_API void ce_core_keep_next(CeSession* session, bool keep) {
@@ -152,7 +155,9 @@ CE_API bool ce_core_rebuild(CeSession* session, const char* board_json) {
 }
 
 // The session stores board views once it keeps their records; until then none is taken.
-CE_API bool ce_core_set_views(CeSession*, const char*) { return false; }
+CE_API bool ce_core_set_views(CeSession*, const char*) {
+  return false;
+}
 
 // ---- reading the board back ----
 
@@ -173,15 +178,12 @@ CE_API char* ce_core_document(CeSession* session) {
 }
 
 CE_API char* ce_core_file_board(CeSession* session) {
-  return zefra_engine::guarded("ce_core_file_board", static_cast<char*>(nullptr),
-                               [&]() -> char* {
-                                 if (!session) return nullptr;
-                                 std::unique_ptr<Json> extras = std::move(session->extras);
-                                 Json board = file_board(session->session,
-                                                         extras ? std::move(*extras)
-                                                                : Json::object());
-                                 return ffi::answer(board);
-                               });
+  return zefra_engine::guarded("ce_core_file_board", static_cast<char*>(nullptr), [&]() -> char* {
+    if (!session) return nullptr;
+    std::unique_ptr<Json> extras = std::move(session->extras);
+    Json board = file_board(session->session, extras ? std::move(*extras) : Json::object());
+    return ffi::answer(board);
+  });
 }
 
 // ---- board files ----
@@ -194,9 +196,8 @@ CE_API char* ce_core_board_to_file(const char* board_json) {
         const quadrel_doc::Result<Session> opened = Session::open(*board);
         if (!opened) return nullptr;
         if (board->is_object()) board->erase("elements");
-        return ffi::answer(Json{{"board", std::move(*board)},
-                                {"document", opened.value().document()},
-                                {"format", 2}});
+        return ffi::answer(Json{
+            {"board", std::move(*board)}, {"document", opened.value().document()}, {"format", 2}});
       });
 }
 
@@ -214,18 +215,28 @@ CE_API char* ce_core_file_to_board(const char* file_json) {
 
 // A migrated board is laid out again before it is answered, which needs the board layout; until
 // it is in, no board is migrated and the caller keeps its own.
-CE_API char* ce_core_migrate(const char*) { return nullptr; }
+CE_API char* ce_core_migrate(const char*) {
+  return nullptr;
+}
 
 // ---- placement ----
 // Moves to positions, smart facts and drop plans come with the session's placement services;
 // until then each answers as for an unusable request.
 
-CE_API char* ce_core_move_to(CeSession*, const char*) { return nullptr; }
+CE_API char* ce_core_move_to(CeSession*, const char*) {
+  return nullptr;
+}
 
-CE_API char* ce_core_smart(CeSession*, const char*) { return nullptr; }
+CE_API char* ce_core_smart(CeSession*, const char*) {
+  return nullptr;
+}
 
-CE_API char* ce_core_drop_plan(CeSession*, const char*, bool, double, double) { return nullptr; }
+CE_API char* ce_core_drop_plan(CeSession*, const char*, bool, double, double) {
+  return nullptr;
+}
 
-CE_API char* ce_core_preview_drop(CeSession*, const char*, double, double) { return nullptr; }
+CE_API char* ce_core_preview_drop(CeSession*, const char*, double, double) {
+  return nullptr;
+}
 
 }  // extern "C"

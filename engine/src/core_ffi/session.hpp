@@ -32,9 +32,8 @@ void repair(CeSession& handle) noexcept;
 // answers `failure`. A body that refuses by answering `failure` itself counts as a result.
 template <class R, class Body>
 R guarded_session(std::string_view name, CeSession* handle, R failure, Body&& body) noexcept {
-  std::optional<R> outcome = guarded(name, std::optional<R>(), [&] {
-    return std::optional<R>(std::forward<Body>(body)());
-  });
+  std::optional<R> outcome = guarded(name, std::optional<R>(),
+                                     [&] { return std::optional<R>(std::forward<Body>(body)()); });
   if (outcome) return *outcome;
   if (handle) repair(*handle);
   return failure;

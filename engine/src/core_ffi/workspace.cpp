@@ -36,7 +36,9 @@ NamesRoute names_route(const Json& request) {
 namespace {
 
 // The answer of the routed handler; none while that handler is not in the board library.
-std::optional<Json> answer_names(NamesRoute, const Json&) { return std::nullopt; }
+std::optional<Json> answer_names(NamesRoute, const Json&) {
+  return std::nullopt;
+}
 
 }  // namespace
 
@@ -51,24 +53,31 @@ CE_API CeWorkspace* ce_workspace_open(const char*) {
                                  [] { return new CeWorkspace(); });
 }
 
-CE_API char* ce_workspace_call(CeWorkspace*, const char*) { return nullptr; }
+CE_API char* ce_workspace_call(CeWorkspace*, const char*) {
+  return nullptr;
+}
 
-CE_API void ce_workspace_free(CeWorkspace* workspace) { delete workspace; }
+CE_API void ce_workspace_free(CeWorkspace* workspace) {
+  delete workspace;
+}
 
 CE_API char* ce_workspace_names(const char* request_json) {
   return zefra_engine::contained(static_cast<char*>(nullptr), [&]() -> char* {
     const std::optional<ffi::Json> request = ffi::input(request_json);
     if (!request) return nullptr;
-    const std::optional<ffi::Json> answer =
-        ffi::answer_names(ffi::names_route(*request), *request);
+    const std::optional<ffi::Json> answer = ffi::answer_names(ffi::names_route(*request), *request);
     return answer ? ffi::answer(*answer) : nullptr;
   });
 }
 
-CE_API uint64_t ce_board_move_count(void) { return 0; }
+CE_API uint64_t ce_board_move_count(void) {
+  return 0;
+}
 
 CE_API void ce_board_moved(const char*, const char*) {}
 
-CE_API char* ce_board_save_target_since(const char*, uint64_t) { return nullptr; }
+CE_API char* ce_board_save_target_since(const char*, uint64_t) {
+  return nullptr;
+}
 
 }  // extern "C"

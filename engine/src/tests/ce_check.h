@@ -11,21 +11,21 @@
 
 static int ce_failures = 0;
 
-#define CHECK(cond)                                                                   \
-  do {                                                                                \
-    if (!(cond)) {                                                                    \
+#define CHECK(cond)                                                                          \
+  do {                                                                                       \
+    if (!(cond)) {                                                                           \
       fprintf(stderr, "%s:%d: %s: CHECK(%s) failed\n", __FILE__, __LINE__, __func__, #cond); \
-      ++ce_failures;                                                                  \
-    }                                                                                 \
+      ++ce_failures;                                                                         \
+    }                                                                                        \
   } while (0)
 
 /* Checks that the answer holds the text, then frees it. */
-#define CHECK_HOLDS(answer, text)                                                     \
-  do {                                                                                \
-    char *ce_answer_ = (answer);                                                      \
-    CHECK(ce_answer_ != NULL && strstr(ce_answer_, (text)) != NULL);                  \
+#define CHECK_HOLDS(answer, text)                                                                 \
+  do {                                                                                            \
+    char* ce_answer_ = (answer);                                                                  \
+    CHECK(ce_answer_ != NULL && strstr(ce_answer_, (text)) != NULL);                              \
     if (ce_answer_ && !strstr(ce_answer_, (text))) fprintf(stderr, "  answer: %s\n", ce_answer_); \
-    ce_core_string_free(ce_answer_);                                                  \
+    ce_core_string_free(ce_answer_);                                                              \
   } while (0)
 
 static int ce_report(void) {

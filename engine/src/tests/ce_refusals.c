@@ -7,41 +7,61 @@
 
 #include "ce_check.h"
 
-static CeSession *session;
+static CeSession* session;
 
-static char *op(const char *t) { return ce_core_op(session, t); }
-static char *edit(const char *t) { return ce_core_edit(session, t); }
-static char *patch(const char *t) { return ce_core_patch(session, t); }
-static char *move_to(const char *t) { return ce_core_move_to(session, t); }
-static char *smart(const char *t) { return ce_core_smart(session, t); }
-static char *drop_plan(const char *t) { return ce_core_drop_plan(session, t, false, 0, 0); }
-static char *preview_drop(const char *t) { return ce_core_preview_drop(session, t, 0, 0); }
-static char *open_as_text(const char *t) {
-  CeSession *s = ce_core_open(t);
+static char* op(const char* t) {
+  return ce_core_op(session, t);
+}
+static char* edit(const char* t) {
+  return ce_core_edit(session, t);
+}
+static char* patch(const char* t) {
+  return ce_core_patch(session, t);
+}
+static char* move_to(const char* t) {
+  return ce_core_move_to(session, t);
+}
+static char* smart(const char* t) {
+  return ce_core_smart(session, t);
+}
+static char* drop_plan(const char* t) {
+  return ce_core_drop_plan(session, t, false, 0, 0);
+}
+static char* preview_drop(const char* t) {
+  return ce_core_preview_drop(session, t, 0, 0);
+}
+static char* open_as_text(const char* t) {
+  CeSession* s = ce_core_open(t);
   ce_core_close(s);
-  return s ? (char *)"opened" : NULL;
+  return s ? (char*)"opened" : NULL;
 }
-static char *open_file_as_text(const char *t) {
-  CeSession *s = ce_core_open_file(t);
+static char* open_file_as_text(const char* t) {
+  CeSession* s = ce_core_open_file(t);
   ce_core_close(s);
-  return s ? (char *)"opened" : NULL;
+  return s ? (char*)"opened" : NULL;
 }
-static char *patch_quiet(const char *t) {
-  return ce_core_patch_quiet(session, t) ? (char *)"patched" : NULL;
+static char* patch_quiet(const char* t) {
+  return ce_core_patch_quiet(session, t) ? (char*)"patched" : NULL;
 }
-static char *rebuild(const char *t) { return ce_core_rebuild(session, t) ? (char *)"rebuilt" : NULL; }
-static char *set_views(const char *t) { return ce_core_set_views(session, t) ? (char *)"set" : NULL; }
-static char *workspace_call(const char *t) {
-  CeWorkspace *w = ce_workspace_open(NULL);
-  char *answer = ce_workspace_call(w, t);
+static char* rebuild(const char* t) {
+  return ce_core_rebuild(session, t) ? (char*)"rebuilt" : NULL;
+}
+static char* set_views(const char* t) {
+  return ce_core_set_views(session, t) ? (char*)"set" : NULL;
+}
+static char* workspace_call(const char* t) {
+  CeWorkspace* w = ce_workspace_open(NULL);
+  char* answer = ce_workspace_call(w, t);
   ce_workspace_free(w);
   return answer;
 }
-static char *save_target(const char *t) { return ce_board_save_target_since(t, 0); }
+static char* save_target(const char* t) {
+  return ce_board_save_target_since(t, 0);
+}
 
 struct Export {
-  const char *name;
-  char *(*call)(const char *);
+  const char* name;
+  char* (*call)(const char*);
   /* Takes plain text: only null and bad UTF-8 are refused. */
   int plain;
 };
@@ -80,8 +100,8 @@ static const struct Export kExports[] = {
 };
 
 struct Bad {
-  const char *what;
-  const char *text;
+  const char* what;
+  const char* text;
   /* Refused by plain-text exports too. */
   int not_utf8;
 };
@@ -107,7 +127,7 @@ static void every_export_refuses_unreadable_text(void) {
   for (size_t e = 0; e < exports; ++e) {
     for (size_t b = 0; b < bads; ++b) {
       if (kExports[e].plain && !kBad[b].not_utf8) continue;
-      char *answer = kExports[e].call(kBad[b].text);
+      char* answer = kExports[e].call(kBad[b].text);
       if (answer) {
         fprintf(stderr, "%s answered %s\n", kExports[e].name, kBad[b].what);
         ++ce_failures;
@@ -117,12 +137,17 @@ static void every_export_refuses_unreadable_text(void) {
 }
 
 static void the_frame_reads_one_value_with_blanks_around_it(void) {
-  static const char *const kReadable[] = {
-      " \t\n{\"op\":\"elements\",\"all\":true}\r\n ", "5", "null", "\"set\"", "[]", "true",
+  static const char* const kReadable[] = {
+      " \t\n{\"op\":\"elements\",\"all\":true}\r\n ",
+      "5",
+      "null",
+      "\"set\"",
+      "[]",
+      "true",
       "{\"op\":\"set\",\"note\":\"caf\xC3\xA9 \xF0\x9F\x8E\xA8\"}",
   };
   for (size_t i = 0; i < sizeof kReadable / sizeof kReadable[0]; ++i) {
-    char *answer = ce_core_op(session, kReadable[i]);
+    char* answer = ce_core_op(session, kReadable[i]);
     CHECK(answer != NULL);
     ce_core_string_free(answer);
   }
@@ -154,9 +179,9 @@ static void null_handles_answer_the_failure_result(void) {
 }
 
 static void a_workspace_opens_from_anything(void) {
-  static const char *const kIndexes[] = {NULL, "", "not json", "{\"op\":\"\x80\"}", "{}"};
+  static const char* const kIndexes[] = {NULL, "", "not json", "{\"op\":\"\x80\"}", "{}"};
   for (size_t i = 0; i < sizeof kIndexes / sizeof kIndexes[0]; ++i) {
-    CeWorkspace *w = ce_workspace_open(kIndexes[i]);
+    CeWorkspace* w = ce_workspace_open(kIndexes[i]);
     CHECK(w != NULL);
     ce_workspace_free(w);
   }
@@ -180,8 +205,9 @@ static void buffer_exports_given_nothing_write_nothing(void) {
 }
 
 int main(void) {
-  session = ce_core_open("{\"elements\":[{\"id\":\"A\",\"kind\":\"rectangle\",\"x\":1,\"y\":2,"
-                         "\"width\":3,\"height\":4}]}");
+  session = ce_core_open(
+      "{\"elements\":[{\"id\":\"A\",\"kind\":\"rectangle\",\"x\":1,\"y\":2,"
+      "\"width\":3,\"height\":4}]}");
   CHECK(session != NULL);
   every_export_refuses_unreadable_text();
   the_frame_reads_one_value_with_blanks_around_it();
@@ -189,7 +215,7 @@ int main(void) {
   a_workspace_opens_from_anything();
   buffer_exports_given_nothing_write_nothing();
   /* Nothing above changed the board. */
-  char *board = ce_core_board(session);
+  char* board = ce_core_board(session);
   CHECK(board && strstr(board, "\"x\":1.0,"));
   ce_core_string_free(board);
   ce_core_close(session);

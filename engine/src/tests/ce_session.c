@@ -4,31 +4,31 @@
 
 #include "ce_check.h"
 
-static const char *const kBoard =
+static const char* const kBoard =
     "{\"camera\":{\"x\":0,\"y\":0,\"zoom\":1},\"elements\":["
     "{\"id\":\"A\",\"kind\":\"rectangle\",\"x\":10,\"y\":20,\"width\":30,\"height\":40},"
     "{\"id\":\"B\",\"kind\":\"ellipse\",\"x\":100,\"y\":20,\"width\":30,\"height\":40}]}";
 
 /* A's record with x set, as the shell's mirror would patch it. */
-static const char *const kPatchA70 =
+static const char* const kPatchA70 =
     "[{\"id\":\"A\",\"kind\":\"rectangle\",\"x\":70,\"y\":20,\"width\":30,\"height\":40}]";
-static const char *const kPatchA10 =
+static const char* const kPatchA10 =
     "[{\"id\":\"A\",\"kind\":\"rectangle\",\"x\":10,\"y\":20,\"width\":30,\"height\":40}]";
 
 /* The unsigned number after "key": in the text, or 0. */
-static uint64_t number_after(const char *text, const char *key) {
-  const char *at = text ? strstr(text, key) : NULL;
+static uint64_t number_after(const char* text, const char* key) {
+  const char* at = text ? strstr(text, key) : NULL;
   return at ? strtoull(at + strlen(key), NULL, 10) : 0;
 }
 
 /* The x of A as the board JSON has it; -1 when it cannot be found. */
-static long x_of_a(CeSession *s) {
-  char *board = ce_core_board(s);
-  const char *at = board ? strstr(board, "\"id\":\"A\"") : NULL;
+static long x_of_a(CeSession* s) {
+  char* board = ce_core_board(s);
+  const char* at = board ? strstr(board, "\"id\":\"A\"") : NULL;
   long x = -1;
   if (at) {
     /* Keys are in ascending order, so the record's "x" follows its "id". */
-    const char *xs = strstr(at, "\"x\":");
+    const char* xs = strstr(at, "\"x\":");
     if (xs) x = strtol(xs + 4, NULL, 10);
   }
   ce_core_string_free(board);
@@ -36,9 +36,9 @@ static long x_of_a(CeSession *s) {
 }
 
 static void operation_undo_and_redo(void) {
-  CeSession *s = ce_core_open(kBoard);
+  CeSession* s = ce_core_open(kBoard);
   CHECK(s != NULL);
-  char *answer =
+  char* answer =
       ce_core_op(s, "{\"op\":\"set\",\"changes\":[{\"id\":\"A\",\"x\":55}],\"selection\":[\"A\"]}");
   CHECK(answer != NULL);
   /* Compact: no blank or line break anywhere outside texts, and none of these texts has one. */
@@ -62,19 +62,19 @@ static void operation_undo_and_redo(void) {
 }
 
 static void answers_keep_keys_ascending(void) {
-  CeSession *s = ce_core_open(kBoard);
-  char *board = ce_core_board(s);
+  CeSession* s = ce_core_open(kBoard);
+  char* board = ce_core_board(s);
   CHECK(board != NULL);
-  const char *camera = board ? strstr(board, "\"camera\"") : NULL;
-  const char *elements = board ? strstr(board, "\"elements\"") : NULL;
-  const char *version = board ? strstr(board, "\"version\"") : NULL;
+  const char* camera = board ? strstr(board, "\"camera\"") : NULL;
+  const char* elements = board ? strstr(board, "\"elements\"") : NULL;
+  const char* version = board ? strstr(board, "\"version\"") : NULL;
   CHECK(camera && elements && version && camera < elements && elements < version);
   ce_core_string_free(board);
   ce_core_close(s);
 }
 
 static void kept_calls(void) {
-  CeSession *s = ce_core_open(kBoard);
+  CeSession* s = ce_core_open(kBoard);
 
   /* Without the flag a kept call changes the board but makes no step. */
   CHECK(ce_core_patch_quiet(s, kPatchA70));
@@ -110,11 +110,11 @@ static void kept_calls(void) {
 }
 
 static void stored_files(void) {
-  char *file = ce_core_board_to_file(kBoard);
+  char* file = ce_core_board_to_file(kBoard);
   CHECK(file != NULL);
   if (!file) return;
   /* "board", "document", "format" in this order; the board without its elements. */
-  const char *document = strstr(file, ",\"document\":");
+  const char* document = strstr(file, ",\"document\":");
   CHECK(strncmp(file, "{\"board\":{", 10) == 0);
   CHECK(document != NULL);
   CHECK(strstr(file, "\"elements\"") == NULL || strstr(file, "\"elements\"") > document);
@@ -122,20 +122,20 @@ static void stored_files(void) {
   const size_t length = strlen(file);
   CHECK(length > 11 && strcmp(file + length - 11, "\"format\":2}") == 0);
 
-  CeSession *s = ce_core_open_file(file);
+  CeSession* s = ce_core_open_file(file);
   CHECK(s != NULL);
   CHECK(x_of_a(s) == 10);
   /* The first answer carries the stored board's own keys, the second starts from nothing. */
-  char *first = ce_core_file_board(s);
+  char* first = ce_core_file_board(s);
   CHECK(first && strstr(first, "\"camera\"") && strstr(first, "\"id\":\"B\""));
   ce_core_string_free(first);
-  char *second = ce_core_file_board(s);
+  char* second = ce_core_file_board(s);
   CHECK(second && !strstr(second, "\"camera\"") && strstr(second, "\"id\":\"B\""));
   CHECK(second && strncmp(second, "{\"elements\":", 12) == 0);
   ce_core_string_free(second);
   ce_core_close(s);
 
-  char *board = ce_core_file_to_board(file);
+  char* board = ce_core_file_to_board(file);
   CHECK(board && strstr(board, "\"camera\"") && strstr(board, "\"textStyles\"") &&
         strstr(board, "\"id\":\"A\""));
   ce_core_string_free(board);
@@ -149,20 +149,22 @@ static void stored_files(void) {
 }
 
 static void document_and_rebuild(void) {
-  CeSession *s = ce_core_open(kBoard);
-  char *document = ce_core_document(s);
+  CeSession* s = ce_core_open(kBoard);
+  char* document = ce_core_document(s);
   CHECK(document && document[0] == '{');
   ce_core_string_free(document);
 
   ce_core_keep_next(s, true);
-  CHECK(ce_core_rebuild(s, "{\"elements\":[{\"id\":\"A\",\"kind\":\"rectangle\",\"x\":5,"
-                           "\"y\":5,\"width\":1,\"height\":1}]}"));
+  CHECK(ce_core_rebuild(s,
+                        "{\"elements\":[{\"id\":\"A\",\"kind\":\"rectangle\",\"x\":5,"
+                        "\"y\":5,\"width\":1,\"height\":1}]}"));
   /* The rebuilt session starts with the flag clear. */
-  CHECK(ce_core_patch_quiet(s, "[{\"id\":\"A\",\"kind\":\"rectangle\",\"x\":6,\"y\":5,"
-                               "\"width\":1,\"height\":1}]"));
+  CHECK(ce_core_patch_quiet(s,
+                            "[{\"id\":\"A\",\"kind\":\"rectangle\",\"x\":6,\"y\":5,"
+                            "\"width\":1,\"height\":1}]"));
   CHECK(ce_core_last_step(s) == 0);
   CHECK(x_of_a(s) == 6);
-  char *board = ce_core_board(s);
+  char* board = ce_core_board(s);
   CHECK(board && !strstr(board, "\"id\":\"B\""));
   ce_core_string_free(board);
 

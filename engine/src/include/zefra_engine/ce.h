@@ -17,9 +17,9 @@
 #define ZEFRA_ENGINE_CE_H
 
 #include "zefra_engine/ce_base.h"
-#include "zefra_engine/ce_core.h"
-#include "zefra_engine/ce_workspace.h"
 #include "zefra_engine/ce_convert.h"
+#include "zefra_engine/ce_core.h"
 #include "zefra_engine/ce_plan.h"
+#include "zefra_engine/ce_workspace.h"
 
 #endif

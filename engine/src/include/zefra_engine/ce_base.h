@@ -35,19 +35,19 @@ CE_BEGIN_DECLS
 
 /* The shell's text measure: writes the width and height of the element (a JSON text element
  * record) laid out at most max_width wide (-1: no limit). What it leaves unwritten counts 0. */
-typedef void (*CeTextMeasureFn)(const char *element_json, double max_width, double *out_width,
-                                double *out_height);
+typedef void (*CeTextMeasureFn)(const char* element_json, double max_width, double* out_width,
+                                double* out_height);
 /* The shell's first baseline of the element in a box of that size. What it leaves unwritten
  * counts as the box height. */
-typedef void (*CeTextBaselineFn)(const char *element_json, double box_width, double box_height,
-                                 double *out_baseline);
+typedef void (*CeTextBaselineFn)(const char* element_json, double box_width, double box_height,
+                                 double* out_baseline);
 
 /* Releases a string the library returned. Null does nothing. */
-CE_API void ce_core_string_free(char *text);
+CE_API void ce_core_string_free(char* text);
 /* The same as ce_core_string_free. */
-CE_API void ce_gm_free(char *text);
+CE_API void ce_gm_free(char* text);
 /* Releases an array of doubles the library returned, given its count. Null or 0 does nothing. */
-CE_API void ce_doubles_free(double *items, uint64_t count);
+CE_API void ce_doubles_free(double* items, uint64_t count);
 /* Lays out board text with the shell's measure from now on. Only the first registration counts;
  * register before the first session opens. */
 CE_API void ce_core_set_text_measure(CeTextMeasureFn measure);
