@@ -9,13 +9,7 @@
 #ifndef ZEFRA_ENGINE_CE_RENDER_H
 #define ZEFRA_ENGINE_CE_RENDER_H
 
-#include <stdbool.h>
-#include <stddef.h>
-#include <stdint.h>
-
-#ifndef CE_EXPORT
-#define CE_EXPORT __attribute__((visibility("default")))
-#endif
+#include "zefra_engine/ce_base.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -89,105 +83,105 @@ typedef struct CeModeProbe {
 
 /* New engine drawing into `window` (null: an offscreen surface). Returns null when no GPU context
  * can be made; free with ce_destroy. Size 0 is taken as 1; a refresh rate not above 0 as 60. */
-CE_EXPORT CeEngine* ce_create(const CeNativeWindow* window, uint32_t width, uint32_t height,
+CE_API CeEngine* ce_create(const CeNativeWindow* window, uint32_t width, uint32_t height,
                               double scale, double refresh_hz);
 /* Stops and joins the render thread and frees the engine; null is ignored. */
-CE_EXPORT void ce_destroy(CeEngine* engine);
+CE_API void ce_destroy(CeEngine* engine);
 /* New drawable size in device pixels (at least 1) and scale (kept unless positive and finite). */
-CE_EXPORT void ce_resize(CeEngine* engine, uint32_t width, uint32_t height, double scale);
+CE_API void ce_resize(CeEngine* engine, uint32_t width, uint32_t height, double scale);
 /* Marks the rows' textures stale so they are fetched again. */
-CE_EXPORT void ce_invalidate(CeEngine* engine, const uint32_t* rows, size_t count);
+CE_API void ce_invalidate(CeEngine* engine, const uint32_t* rows, size_t count);
 /* Canvas background, RGBA bytes with red in the low byte. */
-CE_EXPORT void ce_set_background(CeEngine* engine, uint32_t rgba);
+CE_API void ce_set_background(CeEngine* engine, uint32_t rgba);
 /* Application rest level: 0 awake, 1 resting, 2 deep rest (above 2 is 2). */
-CE_EXPORT void ce_set_rest(CeEngine* engine, uint32_t level);
+CE_API void ce_set_rest(CeEngine* engine, uint32_t level);
 
 /* ---- Element table ------------------------------------------------------------------------ */
 
 /* Replaces the whole table with n rows and remakes the texture pools. */
-CE_EXPORT void ce_set_elements(CeEngine* engine, const CeElement* records, size_t n);
+CE_API void ce_set_elements(CeEngine* engine, const CeElement* records, size_t n);
 /* Appends n rows. */
-CE_EXPORT void ce_append_elements(CeEngine* engine, const CeElement* records, size_t n);
+CE_API void ce_append_elements(CeEngine* engine, const CeElement* records, size_t n);
 /* records[i] replaces row rows[i]; rows out of range are skipped. */
-CE_EXPORT void ce_update_elements(CeEngine* engine, const uint32_t* rows, const CeElement* records,
+CE_API void ce_update_elements(CeEngine* engine, const uint32_t* rows, const CeElement* records,
                                   size_t n);
 /* Copies row `row` to *out; false when out is null or the row does not exist. */
-CE_EXPORT bool ce_record_at(CeEngine* engine, size_t row, CeElement* out);
+CE_API bool ce_record_at(CeEngine* engine, size_t row, CeElement* out);
 /* out[i] receives row rows[i] when it exists; other entries are left untouched. */
-CE_EXPORT void ce_records_at(CeEngine* engine, const uint32_t* rows, size_t n, CeElement* out);
+CE_API void ce_records_at(CeEngine* engine, const uint32_t* rows, size_t n, CeElement* out);
 /* Copies the first min(capacity, rows) rows; returns the row count. */
-CE_EXPORT size_t ce_copy_elements(CeEngine* engine, CeElement* out, size_t capacity);
+CE_API size_t ce_copy_elements(CeEngine* engine, CeElement* out, size_t capacity);
 /* Line-feed separated ids for rows[i] (or first + i when rows is null) with their kinds. */
-CE_EXPORT void ce_set_ids(CeEngine* engine, size_t first, const uint32_t* rows, size_t n,
+CE_API void ce_set_ids(CeEngine* engine, size_t first, const uint32_t* rows, size_t n,
                           const char* ids, const uint8_t* kinds);
 /* Row rows[i] shows the textures of targets[i]; target 0xFFFFFFFF or itself removes it. */
-CE_EXPORT void ce_alias(CeEngine* engine, const uint32_t* rows, const uint32_t* targets, size_t n);
+CE_API void ce_alias(CeEngine* engine, const uint32_t* rows, const uint32_t* targets, size_t n);
 /* Hides the element table (no frames are drawn while hidden). */
-CE_EXPORT void ce_set_hidden(CeEngine* engine, bool hidden);
+CE_API void ce_set_hidden(CeEngine* engine, bool hidden);
 /* Rows that move with a drag without being selected; an empty list clears them. */
-CE_EXPORT void ce_set_carry(CeEngine* engine, const uint32_t* rows, size_t n);
+CE_API void ce_set_carry(CeEngine* engine, const uint32_t* rows, size_t n);
 
 /* ---- Table edits -------------------------------------------------------------------------- */
 
 /* Row start + i takes old row perm[i] (records, when given, overwrite the range in new order). */
-CE_EXPORT void ce_permute_range(CeEngine* engine, size_t start, const uint32_t* perm,
+CE_API void ce_permute_range(CeEngine* engine, size_t start, const uint32_t* perm,
                                 const CeElement* records, size_t count);
 /* Drops the rows from n on. */
-CE_EXPORT void ce_truncate_elements(CeEngine* engine, size_t n);
+CE_API void ce_truncate_elements(CeEngine* engine, size_t n);
 /* Sets the boxes (x, y, w, h per row) of the given rows; end_drag also ends the live drag. */
-CE_EXPORT void ce_move_elements(CeEngine* engine, const uint32_t* rows, const double* boxes,
+CE_API void ce_move_elements(CeEngine* engine, const uint32_t* rows, const double* boxes,
                                 size_t n, bool end_drag);
 
 /* ---- Reconciliation ----------------------------------------------------------------------- */
 
 /* New table of n rows; order[i] is the old row new row i continues (else a new row). */
-CE_EXPORT void ce_reconcile(CeEngine* engine, const int64_t* order, const CeElement* records,
+CE_API void ce_reconcile(CeEngine* engine, const int64_t* order, const CeElement* records,
                             size_t n);
 /* As ce_reconcile, but records holds only the k new rows; too few records change nothing. */
-CE_EXPORT void ce_splice(CeEngine* engine, const int64_t* order, size_t n,
+CE_API void ce_splice(CeEngine* engine, const int64_t* order, size_t n,
                          const CeElement* records, size_t k);
 
 /* ---- Queries ------------------------------------------------------------------------------ */
 
 /* Replaces the selection with the valid rows, sorted and without duplicates. */
-CE_EXPORT void ce_set_selection(CeEngine* engine, const uint32_t* rows, size_t n);
+CE_API void ce_set_selection(CeEngine* engine, const uint32_t* rows, size_t n);
 /* Copies the first min(capacity, length) selected rows; returns the selection's length. */
-CE_EXPORT size_t ce_selection(CeEngine* engine, uint32_t* out, size_t capacity);
+CE_API size_t ce_selection(CeEngine* engine, uint32_t* out, size_t capacity);
 /* Row of the top-most picture below `limit` under (px, py), or -1; out gets its (u, v). */
-CE_EXPORT int64_t ce_picture_at(CeEngine* engine, size_t limit, double px, double py,
+CE_API int64_t ce_picture_at(CeEngine* engine, size_t limit, double px, double py,
                                 double* out);
 /* Length of the row's id, or -1 without an id entry; writes id and NUL when length < capacity. */
-CE_EXPORT int64_t ce_id_at(CeEngine* engine, size_t row, char* buffer, size_t capacity);
+CE_API int64_t ce_id_at(CeEngine* engine, size_t row, char* buffer, size_t capacity);
 /* New text of the rows' ids joined by line feeds; null when an id holds a NUL byte. The caller
  * frees it with free() (the same as ce_core_string_free). */
-CE_EXPORT char* ce_ids_of(CeEngine* engine, const uint32_t* rows, size_t n);
+CE_API char* ce_ids_of(CeEngine* engine, const uint32_t* rows, size_t n);
 
 /* ---- Statistics and read-back ------------------------------------------------------------- */
 
 /* Copies the statistics into *out (pool_used read live). */
-CE_EXPORT void ce_stats(CeEngine* engine, CeStats* out);
+CE_API void ce_stats(CeEngine* engine, CeStats* out);
 /* Zeroes the statistics except warm_left, pool_cap and gpu_mb. */
-CE_EXPORT void ce_reset_stats(CeEngine* engine);
+CE_API void ce_reset_stats(CeEngine* engine);
 /* Renders the next frame and copies its BGRA pixels; false on a short buffer or after 10 s. */
-CE_EXPORT bool ce_snapshot(CeEngine* engine, uint8_t* dst, size_t dst_len, uint32_t* out_width,
+CE_API bool ce_snapshot(CeEngine* engine, uint8_t* dst, size_t dst_len, uint32_t* out_width,
                            uint32_t* out_height);
 /* Drops any paint trace; `on` starts a new one from row `first_row`. */
-CE_EXPORT void ce_paint_trace(CeEngine* engine, uint64_t first_row, bool on);
+CE_API void ce_paint_trace(CeEngine* engine, uint64_t first_row, bool on);
 /* Moves up to cap trace entries to out (null out: count only); returns the number copied. */
-CE_EXPORT size_t ce_paint_trace_take(CeEngine* engine, CePaintTrace* out, size_t cap);
+CE_API size_t ce_paint_trace_take(CeEngine* engine, CePaintTrace* out, size_t cap);
 /* Flat dump of kind 0 (glyphs per row); returns the total, copies min(cap, total) values. */
-CE_EXPORT size_t ce_audit_drawn(CeEngine* engine, uint32_t kind, double* out, size_t cap);
+CE_API size_t ce_audit_drawn(CeEngine* engine, uint32_t kind, double* out, size_t cap);
 /* Test switch: while on, the render thread acquires no drawable. */
-CE_EXPORT void ce_test_no_drawables(CeEngine* engine, bool on);
+CE_API void ce_test_no_drawables(CeEngine* engine, bool on);
 
 /* ---- Mode hand-over ----------------------------------------------------------------------- */
 
 /* Starts a mode switch; returns its id (1 for the first). */
-CE_EXPORT uint64_t ce_mode_switch_begin(CeEngine* engine);
+CE_API uint64_t ce_mode_switch_begin(CeEngine* engine);
 /* True when no later switch has begun since `id`. */
-CE_EXPORT bool ce_mode_switch_live(CeEngine* engine, uint64_t id);
+CE_API bool ce_mode_switch_live(CeEngine* engine, uint64_t id);
 /* Counts the pictures in the view; out may be null. */
-CE_EXPORT void ce_mode_probe(CeEngine* engine, CeModeProbe* out, double view_width,
+CE_API void ce_mode_probe(CeEngine* engine, CeModeProbe* out, double view_width,
                              double view_height);
 
 #ifdef __cplusplus

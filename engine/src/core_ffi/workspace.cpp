@@ -1,0 +1,83 @@
+// The workspace and board-move exports. The workspace record, its naming requests and the move
+// log belong to the board library's workspace; the handlers a names request reaches belong to
+// the picture-library, pocket, lens and direction services. Until each is in, its export answers
+// as for an unusable request.
+#include "core_ffi/workspace.hpp"
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "core_ffi/frame.hpp"
+#include "zefra_engine/ce_workspace.h"
+
+namespace zefra_engine::core_ffi {
+
+NamesRoute names_route(const Json& request) {
+  if (!request.is_object()) return NamesRoute::Names;
+  const auto op = request.find("op");
+  if (op == request.end() || !op->is_string()) return NamesRoute::Names;
+  const std::string& name = op->get_ref<const std::string&>();
+  if (name == "zefraPlan") return NamesRoute::ZefraPlan;
+  if (name.size() >= 5 && name.starts_with("eagle")) return NamesRoute::Eagle;
+  if (name == "pocket" || name == "pocketLayout") return NamesRoute::Pocket;
+  if (name == "lensNav") return NamesRoute::LensNav;
+  if (name == "direction") return NamesRoute::Direction;
+  static constexpr std::array<std::string_view, 5> kLens{"lens", "lensBoard", "lensLayout",
+                                                         "lensFilter", "lensAnatomy"};
+  for (const std::string_view lens : kLens) {
+    if (name == lens) return NamesRoute::Lens;
+  }
+  return NamesRoute::Names;
+}
+
+namespace {
+
+// The answer of the routed handler; none while that handler is not in the board library.
+std::optional<Json> answer_names(NamesRoute, const Json&) {
+  return std::nullopt;
+}
+
+}  // namespace
+
+}  // namespace zefra_engine::core_ffi
+
+namespace ffi = zefra_engine::core_ffi;
+
+extern "C" {
+
+CE_API CeWorkspace* ce_workspace_open(const char*) {
+  return zefra_engine::contained(static_cast<CeWorkspace*>(nullptr),
+                                 [] { return new CeWorkspace(); });
+}
+
+CE_API char* ce_workspace_call(CeWorkspace*, const char*) {
+  return nullptr;
+}
+
+CE_API void ce_workspace_free(CeWorkspace* workspace) {
+  delete workspace;
+}
+
+CE_API char* ce_workspace_names(const char* request_json) {
+  return zefra_engine::contained(static_cast<char*>(nullptr), [&]() -> char* {
+    const std::optional<ffi::Json> request = ffi::input(request_json);
+    if (!request) return nullptr;
+    const std::optional<ffi::Json> answer = ffi::answer_names(ffi::names_route(*request), *request);
+    return answer ? ffi::answer(*answer) : nullptr;
+  });
+}
+
+CE_API uint64_t ce_board_move_count(void) {
+  return 0;
+}
+
+CE_API void ce_board_moved(const char*, const char*) {}
+
+CE_API char* ce_board_save_target_since(const char*, uint64_t) {
+  return nullptr;
+}
+
+}  // extern "C"

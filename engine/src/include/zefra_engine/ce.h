@@ -1,0 +1,28 @@
+/* The engine's C interface: the only door through which the shell and any outside program reach
+ * the native libraries. Include this one header; it includes every family.
+ *
+ * Families (each in its own header, one section per group of exports):
+ *   ce_base.h       Call frame: the rules every export keeps, freeing returned strings and
+ *                   arrays, the shell's text measure and baseline callbacks.
+ *   ce_core.h       Board session: open a board, run operations, undo and redo, kept edits,
+ *                   read the board back, board files and migration, drop and move placement.
+ *   ce_workspace.h  Workspace and board moves: the tree of boards and folders, naming requests,
+ *                   where a moved board is saved.
+ *   ce_convert.h    Converters: imports, links, media probing, SVG, export plans, shape
+ *                   networks, connector routes.
+ *   ce_plan.h       Planning and measuring: import placement, drag measures, picture facts.
+ *   ce_render.h     Canvas renderer: the engine handle and its render thread, the element table
+ *                   and its edits, hit and selection queries, statistics and read-back.
+ *
+ * Compiles as C11 and as C++. */
+#ifndef ZEFRA_ENGINE_CE_H
+#define ZEFRA_ENGINE_CE_H
+
+#include "zefra_engine/ce_base.h"
+#include "zefra_engine/ce_convert.h"
+#include "zefra_engine/ce_core.h"
+#include "zefra_engine/ce_plan.h"
+#include "zefra_engine/ce_render.h"
+#include "zefra_engine/ce_workspace.h"
+
+#endif
