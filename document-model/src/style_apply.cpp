@@ -1,5 +1,7 @@
 #include "quadrel_doc/style_apply.hpp"
 
+#include "node_parts.hpp"
+
 namespace quadrel_doc {
 
 namespace {
@@ -7,11 +9,6 @@ namespace {
 bool refers(const node::Node& n, std::string_view key, std::string_view style_id) {
   const auto it = n.style_refs.find(std::string(key));
   return it != n.style_refs.end() && it->second == style_id;
-}
-
-node::TextProps* text_of(node::Node& n) {
-  auto* t = n.kind.get_if<node::NodeKind::Text>();
-  return t ? &t->props : nullptr;
 }
 
 // The frame properties of Frame, Component, ComponentSet and Instance nodes.

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "node_parts.hpp"
+
 namespace quadrel_doc {
 
 namespace {
@@ -28,11 +30,6 @@ const std::string* as_alias(const variables::VariableValue& v) {
   const auto* a = std::get_if<variables::Alias>(&v);
   return a ? &a->id : nullptr;
 }
-node::TextProps* text_of(node::Node& n) {
-  auto* t = n.kind.get_if<node::NodeKind::Text>();
-  return t ? &t->props : nullptr;
-}
-
 // The auto-layout slot of an auto-layout-capable frame, or null for other kinds.
 std::optional<node::AutoLayout>* auto_layout_of(node::Node& n) {
   if (auto* f = n.kind.get_if<node::NodeKind::Frame>()) return &f->props.auto_layout;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "quadrel_doc/json_io.hpp"
+#include "node_fixtures.hpp"
 
 namespace quadrel_doc {
 namespace {
@@ -14,26 +15,9 @@ namespace {
 using node::Node;
 using node::NodeKind;
 
-Node make(std::uint64_t id, NodeKind kind) {
-  return Node::make(NodeId{id}, std::move(kind));
-}
-
-std::vector<NodeId> ids(std::initializer_list<std::uint64_t> list) {
-  std::vector<NodeId> out;
-  for (const std::uint64_t v : list) out.push_back(NodeId{v});
-  return out;
-}
-
-// Page 1 holding frame 2, which holds rectangle 3 and frame 4; frame 4 holds text 5.
-Document sample() {
-  Document d = Document::make_new("sample");
-  d.add_page("Page 1");
-  EXPECT_TRUE(d.insert(NodeId{1}, make(2, NodeKind::Frame{})));
-  EXPECT_TRUE(d.insert(NodeId{2}, make(3, NodeKind::Rectangle{})));
-  EXPECT_TRUE(d.insert(NodeId{2}, make(4, NodeKind::Frame{})));
-  EXPECT_TRUE(d.insert(NodeId{4}, make(5, NodeKind::Text{})));
-  return d;
-}
+using testing::ids;
+using testing::make;
+using testing::sample;
 
 Journal take_journal(Document& d) {
   Journal j = std::move(*d.journal);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,11 @@ inline ChildIn box(float w, float h) {
   c.w = w;
   c.h = h;
   return c;
+}
+
+inline FrameLimits limits(std::optional<float> min_w, std::optional<float> max_w,
+                          std::optional<float> min_h, std::optional<float> max_h) {
+  return FrameLimits{min_w, max_w, min_h, max_h};
 }
 
 inline ChildIn with(ChildIn c, const std::function<void(ChildIn&)>& edit) {

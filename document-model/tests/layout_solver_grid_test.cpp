@@ -20,6 +20,7 @@ using quadrel_doc::layout_solver::Rect;
 using quadrel_doc::layout_solver::Solved;
 using quadrel_doc::layout_solver::testing::box;
 using quadrel_doc::layout_solver::testing::expect_solved;
+using quadrel_doc::layout_solver::testing::limits;
 using quadrel_doc::layout_solver::testing::with;
 using quadrel_doc::layout_solver_grid::compute_grid;
 using quadrel_doc::layout_solver_grid::kMaxRows;
@@ -48,11 +49,6 @@ AutoLayout grid(const std::function<void(AutoLayout&)>& edit) {
   l.direction = LayoutDirection::Grid;
   edit(l);
   return l;
-}
-
-FrameLimits limits(std::optional<float> min_w, std::optional<float> max_w,
-                   std::optional<float> min_h, std::optional<float> max_h) {
-  return FrameLimits{min_w, max_w, min_h, max_h};
 }
 
 constexpr auto kAuto = static_cast<std::uint8_t>(GridChildAlign::Auto);
@@ -106,7 +102,7 @@ TEST(GridPlacement, CellsFollowExplicitRowsColumnsAndFreeAreas) {
 // Frames to solve, after the placement tests that keep a table type of their own.
 using quadrel_doc::layout_solver::testing::Case;
 
-void expect_case(const Case& c) {
+void expect_grid_case(const Case& c) {
   SCOPED_TRACE(c.name);
   const Solved s = compute_grid(c.layout, c.limits, c.children, c.width, c.height);
   expect_solved(c, s);
@@ -213,7 +209,7 @@ TEST(GridLayout, ColumnsFromCountsTracksAndHugging) {
        110,
        10},
   };
-  for (const Case& c : cases) expect_case(c);
+  for (const Case& c : cases) expect_grid_case(c);
 }
 
 TEST(GridLayout, RowsFromContentTracksAndSpans) {
@@ -304,7 +300,7 @@ TEST(GridLayout, RowsFromContentTracksAndSpans) {
        60,
        40},
   };
-  for (const Case& c : cases) expect_case(c);
+  for (const Case& c : cases) expect_grid_case(c);
 }
 
 TEST(GridLayout, ChildrenAlignInsideTheirCells) {
@@ -338,7 +334,7 @@ TEST(GridLayout, ChildrenAlignInsideTheirCells) {
        100,
        30},
   };
-  for (const Case& c : cases) expect_case(c);
+  for (const Case& c : cases) expect_grid_case(c);
 }
 
 TEST(GridLayout, HugeStoredRowCountStaysBounded) {

@@ -21,6 +21,7 @@ using quadrel_doc::layout_solver::Solved;
 using quadrel_doc::layout_solver::testing::box;
 using quadrel_doc::layout_solver::testing::Case;
 using quadrel_doc::layout_solver::testing::expect_solved;
+using quadrel_doc::layout_solver::testing::limits;
 using quadrel_doc::layout_solver::testing::with;
 using quadrel_doc::node::AlignSelf;
 using quadrel_doc::node::AutoLayout;
@@ -33,11 +34,6 @@ AutoLayout layout(const std::function<void(AutoLayout&)>& edit) {
   AutoLayout l;
   edit(l);
   return l;
-}
-
-FrameLimits limits(std::optional<float> min_w, std::optional<float> max_w,
-                   std::optional<float> min_h, std::optional<float> max_h) {
-  return FrameLimits{min_w, max_w, min_h, max_h};
 }
 
 void expect_case(const Case& c) {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "quadrel_doc/document.hpp"
+#include "node_fixtures.hpp"
 
 namespace quadrel_doc {
 namespace {
@@ -16,7 +17,7 @@ namespace {
 using node::Node;
 using node::NodeKind;
 
-constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+using testing::kMax;
 
 // One stored node: its key, its parent link and its child list, as a damaged file may hold them.
 struct Stored {

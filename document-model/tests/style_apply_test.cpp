@@ -5,23 +5,20 @@
 
 #include <gtest/gtest.h>
 
+#include "node_fixtures.hpp"
+
 namespace quadrel_doc {
 namespace {
 
 using node::Node;
 using node::NodeKind;
 
-const paint::Color kRed{1, 0, 0, 1};
-const paint::Color kBlack{0, 0, 0, 1};
-const paint::Color kBlue{0, 0, 1, 1};
-
-Node make(std::uint64_t id, NodeKind kind) {
-  return Node::make(NodeId{id}, std::move(kind));
-}
-
-paint::Paint solid(paint::Color c) {
-  return paint::Paint{paint::Solid{c}};
-}
+using testing::kBlack;
+using testing::kBlue;
+using testing::kRed;
+using testing::make;
+using testing::solid;
+using testing::text;
 
 Node with_refs(Node n, std::map<std::string, std::string> refs) {
   n.style_refs = std::move(refs);
@@ -44,10 +41,6 @@ Node black_text(std::map<std::string, std::string> refs) {
   Node n = make(5, NodeKind::Text{std::move(props)});
   n.fills = {solid(kBlue)};
   return with_refs(std::move(n), std::move(refs));
-}
-
-node::TextProps& text(Node& n) {
-  return n.kind.get_if<NodeKind::Text>()->props;
 }
 
 TEST(StyleApply, CopiesValuesIntoEveryMatchingReference) {

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "node_fixtures.hpp"
+
 namespace quadrel_doc {
 namespace {
 
@@ -15,19 +17,12 @@ using node::NodeKind;
 using variables::VariableValue;
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
-const paint::Color kRed{1, 0, 0, 1};
-const paint::Color kGreen{0, 1, 0, 1};
-const paint::Color kBlue{0, 0, 1, 1};
-
-Node make(std::uint64_t id, NodeKind kind) {
-  return Node::make(NodeId{id}, std::move(kind));
-}
-
-paint::Paint solid(paint::Color c, float opacity = 1) {
-  paint::Paint p{paint::Solid{c}};
-  p.opacity = opacity;
-  return p;
-}
+using testing::kBlue;
+using testing::kGreen;
+using testing::kRed;
+using testing::make;
+using testing::solid;
+using testing::text;
 
 variables::Variable variable(std::string collection, std::map<std::string, VariableValue> values) {
   variables::Variable v;
@@ -158,10 +153,6 @@ Node text_node(std::vector<paint::Paint> base, std::vector<std::vector<paint::Pa
   Node n = make(7, NodeKind::Text{std::move(props)});
   n.fills = {solid(kRed)};
   return n;
-}
-
-node::TextProps& text(Node& n) {
-  return n.kind.get_if<NodeKind::Text>()->props;
 }
 
 Node auto_layout_frame() {

@@ -170,7 +170,7 @@ TEST(VectorEdit, JoinVerticesMergesAtTheMidpointAndReturnsTheKeptIndex) {
     std::optional<std::size_t> result;
   } cases[] = {{2, 5, 2}, {5, 2, 4}, {3, 3, std::nullopt}, {1, 6, std::nullopt}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.keep << " <- " << c.other);
+    SCOPED_TRACE(::testing::Message() << c.keep << " <- " << c.other);
     VectorNetwork n = polygon({{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}}, false, false);
     const VectorNetwork before = n;
     EXPECT_EQ(n.join_vertices(c.keep, c.other), c.result);

@@ -166,7 +166,7 @@ TEST(VectorFaces, FaceAtPicksTheSmallestFaceAroundThePoint) {
       {{-1, 50}, std::nullopt},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.point.x << "," << c.point.y);
+    SCOPED_TRACE(::testing::Message() << c.point.x << "," << c.point.y);
     const std::optional<Face> f = n.face_at(c.point);
     EXPECT_EQ(f ? std::optional<Key>(f->key()) : std::nullopt, c.key);
   }
@@ -203,7 +203,7 @@ TEST(VectorFaces, SplitWalkCutsOutAndBackRunsInnerPartsFirst) {
       {{}, {{}}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.walk));
+    SCOPED_TRACE(::testing::PrintToString(c.walk));
     std::vector<std::vector<std::size_t>> out;
     split_walk(c.walk, out);
     EXPECT_EQ(out, c.cycles);

@@ -34,7 +34,7 @@ Vertex vertex(Vec2 p, float radius = 0) {
   return v;
 }
 
-VectorNetwork polygon(std::vector<Vec2> points, bool closed, bool filled, float radius = 0) {
+VectorNetwork even_odd_polygon(std::vector<Vec2> points, bool closed, bool filled, float radius = 0) {
   VectorNetwork n;
   for (Vec2 p : points) n.vertices.push_back(vertex(p, radius));
   const std::size_t count = closed ? points.size() : points.size() - 1;
@@ -58,7 +58,7 @@ float dist(Vec2 a, Vec2 b) {
 }
 
 TEST(VectorPaths, RoundedSquareBecomesLinesAndCornerArcs) {
-  const VectorNetwork n = polygon({{0, 0}, {100, 0}, {100, 100}, {0, 100}}, true, true, 10);
+  const VectorNetwork n = even_odd_polygon({{0, 0}, {100, 0}, {100, 100}, {0, 100}}, true, true, 10);
   const std::vector<Path> paths = n.to_paths();
   ASSERT_EQ(paths.size(), 1u);
   EXPECT_EQ(paths[0].fill_rule, FillRule::EvenOdd);
@@ -83,7 +83,7 @@ TEST(VectorPaths, RoundedSquareBecomesLinesAndCornerArcs) {
 }
 
 TEST(VectorPaths, CornersShareASideWhenBothAreRounded) {
-  const VectorNetwork n = polygon({{0, 0}, {100, 0}, {100, 100}, {0, 100}}, true, true, 100);
+  const VectorNetwork n = even_odd_polygon({{0, 0}, {100, 0}, {100, 100}, {0, 100}}, true, true, 100);
   const std::vector<PathCmd> cmds = n.to_paths()[0].cmds;
   const float handle = 4.0f / 3.0f * std::tan(std::numbers::pi_v<float> / 8) * 50;
   Vec2 at = cmds[0].p[0];
@@ -115,7 +115,7 @@ TEST(VectorPaths, OnlyCornersWithinTheAngleRangeAndInsideOpenChainsAreRounded) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const VectorNetwork n = polygon(c.points, false, false, 10);
+    const VectorNetwork n = even_odd_polygon(c.points, false, false, 10);
     const std::vector<Path> paths = n.to_paths();
     ASSERT_EQ(paths.size(), 1u);
     EXPECT_EQ(kinds(paths[0].cmds), c.kinds);
@@ -139,7 +139,7 @@ TEST(VectorPaths, UnfilledSegmentsBecomeOneStrokeOfChains) {
   EXPECT_EQ(split.stroke->cmds,
             (std::vector<PathCmd>{M(0, 0), L(10, 10), M(0, 0), L(20, 10), M(0, 0), L(30, 10)}));
 
-  VectorNetwork flag = polygon({{0, 0}, {10, 0}, {5, 8}}, true, true);
+  VectorNetwork flag = even_odd_polygon({{0, 0}, {10, 0}, {5, 8}}, true, true);
   flag.vertices.push_back(vertex({5, 20}));
   flag.segments.push_back(Segment{2, 3, {}, {}});
   const SplitPaths parts = flag.to_paths_split();
@@ -150,13 +150,13 @@ TEST(VectorPaths, UnfilledSegmentsBecomeOneStrokeOfChains) {
   EXPECT_EQ(flag.to_paths().size(), 2u);
 
   // A closed ring without a region is one closed stroke chain.
-  const VectorNetwork ring = polygon({{0, 0}, {10, 0}, {5, 8}}, true, false);
+  const VectorNetwork ring = even_odd_polygon({{0, 0}, {10, 0}, {5, 8}}, true, false);
   EXPECT_EQ(ring.to_paths_split().stroke->cmds,
             (std::vector<PathCmd>{M(0, 0), L(10, 0), L(5, 8), Z()}));
 }
 
 TEST(VectorPaths, LoopsThatCannotBeOrientedAreStrokedAndInvalidNetworksDrawNothing) {
-  VectorNetwork n = polygon({{0, 0}, {10, 0}, {5, 8}}, true, false);
+  VectorNetwork n = even_odd_polygon({{0, 0}, {10, 0}, {5, 8}}, true, false);
   n.regions.push_back(Region{FillRule::NonZero, {{0, 1}}});
   const SplitPaths split = n.to_paths_split();
   EXPECT_TRUE(split.fills.empty());
@@ -228,9 +228,9 @@ TEST(VectorPaths, RoundedCornersSurviveARoundTripThroughPathCommands) {
     const char* name;
     VectorNetwork net;
   } cases[] = {
-      {"filled square", polygon({{0, 0}, {100, 0}, {100, 100}, {0, 100}}, true, true, 10)},
-      {"fully rounded square", polygon({{0, 0}, {100, 0}, {100, 100}, {0, 100}}, true, true, 100)},
-      {"open zigzag", polygon({{0, 0}, {40, 30}, {80, 0}, {120, 30}}, false, false, 8)},
+      {"filled square", even_odd_polygon({{0, 0}, {100, 0}, {100, 100}, {0, 100}}, true, true, 10)},
+      {"fully rounded square", even_odd_polygon({{0, 0}, {100, 0}, {100, 100}, {0, 100}}, true, true, 100)},
+      {"open zigzag", even_odd_polygon({{0, 0}, {40, 30}, {80, 0}, {120, 30}}, false, false, 8)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -22,7 +22,7 @@ namespace zf = zefra_core::zefra;
 namespace {
 
 // Records are built on the worker pool from this many elements on.
-constexpr std::size_t kParallelRecords = 512;
+constexpr std::size_t kParallelCompactRecords = 512;
 constexpr std::uint32_t kAbsent = 0xFFFFFFFFu;
 
 std::uint64_t load_le(const char* p, std::size_t n) {
@@ -355,7 +355,7 @@ Json Session::compact_full() {
       made[i] = sent_or_geo(std::move(*record), walked[i].second, sent_hashes);
     }
   };
-  if (walked.size() >= kParallelRecords) {
+  if (walked.size() >= kParallelCompactRecords) {
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, walked.size()),
                       [&](const tbb::blocked_range<std::size_t>& r) {
                         for (std::size_t i = r.begin(); i != r.end(); ++i) build(i);

@@ -18,7 +18,7 @@ namespace qd = quadrel_doc;
 namespace {
 
 // Records are built on the worker pool from this many nodes on.
-constexpr std::size_t kParallelRecords = 512;
+constexpr std::size_t kParallelDeltaRecords = 512;
 
 struct Built {
   std::optional<Json> record;
@@ -72,7 +72,7 @@ Json Session::delta(std::uint64_t since, const std::unordered_map<NodeId, std::s
     built[i].record = element_of(*this, report[i]);
     if (compact && built[i].record) built[i].hashes = rest_hashes(*built[i].record);
   };
-  if (report.size() >= kParallelRecords) {
+  if (report.size() >= kParallelDeltaRecords) {
     tbb::parallel_for(std::size_t{0}, report.size(), build);
   } else {
     for (std::size_t i = 0; i < report.size(); ++i) build(i);

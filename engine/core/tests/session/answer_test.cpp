@@ -13,7 +13,7 @@ namespace {
 
 namespace qd = quadrel_doc;
 
-const char* kBoard = R"({"elements":[
+const char* kAnswerBoard = R"({"elements":[
   {"id":"a","kind":"rectangle","x":0,"y":0,"width":10,"height":10},
   {"id":"b","kind":"rectangle","x":20,"y":0,"width":10,"height":10},
   {"id":"c","kind":"rectangle","x":40,"y":0,"width":10,"height":10},
@@ -24,8 +24,8 @@ const char* kBoard = R"({"elements":[
   {"id":"g2","kind":"rectangle","x":320,"y":0,"width":10,"height":10,"groupIds":["G"]}
 ]})";
 
-Session open_board() {
-  return fixtures::open_board(kBoard);
+Session open_answer_board() {
+  return fixtures::open_board(kAnswerBoard);
 }
 
 std::set<std::string> ids_in(const Json& records) {
@@ -64,12 +64,12 @@ std::uint64_t as_step(Session& s, Change&& change) {
 }
 
 TEST(SessionAnswer, NothingChangedAnswersTwoEmptyLists) {
-  Session s = open_board();
+  Session s = open_answer_board();
   EXPECT_EQ(s.answer(s.doc.dirty.revision), Json::parse(R"({"changed":[],"removed":[]})"));
 }
 
 TEST(SessionAnswer, AChangedContainerBringsItsElementsAndThePageBringsNothing) {
-  Session s = open_board();
+  Session s = open_answer_board();
   const Json moved = answered(s, [&] { edit(s, "f").transform.tx += 5; });
   EXPECT_EQ(ids_in(moved["changed"]), (std::set<std::string>{"f", "p", "q"}));
   EXPECT_FALSE(moved.contains("order"));
@@ -80,7 +80,7 @@ TEST(SessionAnswer, AChangedContainerBringsItsElementsAndThePageBringsNothing) {
 }
 
 TEST(SessionAnswer, ALogThatNoLongerReachesBackAnswersTheWholeBoard) {
-  Session s = open_board();
+  Session s = open_answer_board();
   const std::uint64_t since = s.doc.dirty.revision;
   s.doc.structural_reset();
   const Json plain = s.delta(since, {}, true);
@@ -95,7 +95,7 @@ TEST(SessionAnswer, ALogThatNoLongerReachesBackAnswersTheWholeBoard) {
 }
 
 TEST(SessionAnswer, NewNodesWithoutIdAreNamedAndPlaced) {
-  Session s = open_board();
+  Session s = open_answer_board();
   const NodeId next{s.doc.next_id + 1};
   // Another element already carries the name the new node would get.
   const std::string taken = "n" + std::to_string(next.value);
@@ -114,7 +114,7 @@ TEST(SessionAnswer, NewNodesWithoutIdAreNamedAndPlaced) {
 }
 
 TEST(SessionAnswer, AReorderingHandlerGetsTheWholeOrderInsteadOfPlacement) {
-  Session s = open_board();
+  Session s = open_answer_board();
   const std::uint64_t since = s.doc.dirty.revision;
   s.doc.begin_journal();
   ASSERT_TRUE(s.doc.reparent_at(*s.node("c"), s.root, 0, std::nullopt).ok());
@@ -126,7 +126,7 @@ TEST(SessionAnswer, AReorderingHandlerGetsTheWholeOrderInsteadOfPlacement) {
 }
 
 TEST(SessionAnswer, CompactAnswersSendGeometryDevelopEntriesAndWholeRecordsAsNeeded) {
-  Session s = open_board();
+  Session s = open_answer_board();
   s.set_compact();
   const Json moved = answered(s, [&] { edit(s, "a").transform.tx += 3; });
   EXPECT_TRUE(moved["changed"].empty());
@@ -148,7 +148,7 @@ TEST(SessionAnswer, CompactAnswersSendGeometryDevelopEntriesAndWholeRecordsAsNee
 }
 
 TEST(SessionAnswer, UndoAnswersOrderOnlyWhereRestoredElementsLandInsideTheList) {
-  Session s = open_board();
+  Session s = open_answer_board();
   const NodeId added{s.doc.next_id + 1};
   const std::uint64_t append = as_step(s, [&] {
     qd::node::Node n = qd::node::Node::make(added, qd::node::NodeKind::Rectangle{});
@@ -209,7 +209,7 @@ TEST(SessionAnswer, ManyChangedElementsAnswerInTheOrderTheyWereReported) {
 }
 
 TEST(SessionAnswer, ShiftRecordsAreAddedOnceBesideWhatTheHandlerListed) {
-  Session s = open_board();
+  Session s = open_answer_board();
   Shift shift;
   shift.dx = 10;
   for (const char* id : {"a", "b"}) {

@@ -25,9 +25,7 @@ std::string hex_of(std::uint64_t v) {
   return buf;
 }
 
-Session open_board(const Json& elements) {
-  return fixtures::open_elements(elements);
-}
+using fixtures::open_elements;
 
 Json rectangles(int count) {
   Json elements = Json::array();
@@ -292,7 +290,7 @@ TEST(CompactSentOrGeo, PacksOnlyWhatWasSentWithTheSameRest) {
 // ---- session answers --------------------------------------------------------------------------
 
 TEST(CompactSession, FullAnswerRightAfterSetCompactIsAllGeometry) {
-  Session s = open_board(Json::parse(R"([
+  Session s = open_elements(Json::parse(R"([
       {"id":"F","kind":"frame","x":0,"y":0,"width":200,"height":200},
       {"id":"A","kind":"rectangle","x":10,"y":20,"width":30,"height":40,"frameId":"F"},
       {"id":"B","kind":"ellipse","x":300,"y":0,"width":5,"height":5}])"));
@@ -311,7 +309,7 @@ TEST(CompactSession, FullAnswerRightAfterSetCompactIsAllGeometry) {
 }
 
 TEST(CompactSession, FullAnswerSendsWhatTheShellLacksThenRemembersIt) {
-  Session s = open_board(Json::parse(R"([
+  Session s = open_elements(Json::parse(R"([
       {"id":"A","kind":"rectangle","x":0,"y":0,"width":5,"height":5},
       {"id":"B","kind":"rectangle","x":9,"y":0,"width":5,"height":5}])"));
   Json first = s.compact_full();
@@ -330,7 +328,7 @@ TEST(CompactSession, FullAnswerSendsWhatTheShellLacksThenRemembersIt) {
 }
 
 TEST(CompactSession, FullAnswerForgetsElementsNoLongerOnTheBoard) {
-  Session s = open_board(rectangles(3));
+  Session s = open_elements(rectangles(3));
   s.set_compact();
   s.sent_hashes["stale"] = 1;
   ASSERT_TRUE(s.doc.remove(*s.node("R1")).ok());
@@ -343,7 +341,7 @@ TEST(CompactSession, FullAnswerForgetsElementsNoLongerOnTheBoard) {
 }
 
 TEST(CompactSession, ParallelFullAnswerKeepsWalkOrder) {
-  Session s = open_board(rectangles(700));
+  Session s = open_elements(rectangles(700));
   s.set_compact();
   std::vector<std::string> moved;
   for (int i = 0; i < 700; i += 3) {
@@ -370,7 +368,7 @@ TEST(CompactSession, ParallelFullAnswerKeepsWalkOrder) {
 }
 
 TEST(CompactSession, ForgetSentMakesTheNextAnswerWhole) {
-  Session s = open_board(rectangles(3));
+  Session s = open_elements(rectangles(3));
   s.compact_full();
   s.forget_sent({"R1", "missing"});
   EXPECT_EQ(s.sent_hashes.count("R1"), 0u);
@@ -383,7 +381,7 @@ TEST(CompactSession, ForgetSentMakesTheNextAnswerWhole) {
 }
 
 TEST(CompactSession, VectorKeysStripNetworksTheShellHolds) {
-  Session s = open_board(Json::array());
+  Session s = open_elements(Json::array());
   const Json network = {{"vertices", {1, 2}}};
   const std::string key = hex_of(folded_mix(network));
   ASSERT_EQ(key.size(), 16u);

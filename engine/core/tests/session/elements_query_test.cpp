@@ -10,7 +10,7 @@ namespace {
 using fixtures::open_board;
 
 // Frame F holds a, and group g with t and e; img, n and r lie on the page.
-constexpr const char* kBoard = R"({"elements":[
+constexpr const char* kQueryBoard = R"({"elements":[
   {"id":"F","kind":"frame","x":0,"y":0,"width":200,"height":200,"name":"Frame",
    "exports":[{"format":"png","scale":2}]},
   {"id":"a","kind":"rectangle","x":10,"y":10,"width":10,"height":10,"frameId":"F","name":"A",
@@ -24,7 +24,7 @@ constexpr const char* kBoard = R"({"elements":[
   {"id":"r","kind":"rectangle","x":500,"y":0,"width":10,"height":10,"name":"R"}]})";
 
 TEST(ElementsQuery, AnswersEachModeAndItsEdgeCases) {
-  const Session s = open_board(kBoard);
+  const Session s = open_board(kQueryBoard);
   struct Case {
     const char* request;
     const char* expected;
@@ -82,7 +82,7 @@ TEST(ElementsQuery, AnswersEachModeAndItsEdgeCases) {
 }
 
 TEST(ElementsQuery, WithoutFieldsAnswersWholeRecords) {
-  const Session s = open_board(kBoard);
+  const Session s = open_board(kQueryBoard);
   for (const char* request : {R"({"ids":["n","t"]})", R"({"ids":["n","t"],"fields":"name"})"}) {
     SCOPED_TRACE(request);
     const Json answer = s.elements_op_inner(Json::parse(request));

@@ -11,7 +11,7 @@ namespace qd = quadrel_doc;
 using qd::geom::Affine;
 
 // A picture off the float grid, a frame with a child, a picture in nested groups next to others.
-Session board() {
+Session move_board() {
   auto s = Session::open(Json::parse(R"({"elements": [
       {"id": "I", "kind": "image", "x": 12345.678, "y": 0.1, "width": 33.3, "height": 20},
       {"id": "F", "kind": "frame", "x": 0, "y": 0, "width": 400, "height": 400},
@@ -42,7 +42,7 @@ std::array<double, 2> top_left(const Session& s, const std::string& id) {
 }
 
 TEST(MoveBy, ExactElementMovesByTheExactOffsetDespiteFloatNoise) {
-  Session s = board();
+  Session s = move_board();
   const NodeId i = *s.node("I");
   const Affine old = s.doc.get(i)->transform;
   s.move_by({"I"}, true, 10, 0);
@@ -80,7 +80,7 @@ TEST(MoveBy, FramesLandOnWholeNumbersOthersDoNot) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.id) + " by " + std::to_string(c.dx) + "," + std::to_string(c.dy));
-    Session s = board();
+    Session s = move_board();
     s.move_by({c.id}, false, c.dx, c.dy);
     ASSERT_TRUE(s.pending_shift);
     ASSERT_EQ(s.pending_shift->placed.size(), 1u);
@@ -91,7 +91,7 @@ TEST(MoveBy, FramesLandOnWholeNumbersOthersDoNot) {
 }
 
 TEST(MoveBy, FrameAndItsChildTogetherMoveTheChildOnce) {
-  Session s = board();
+  Session s = move_board();
   // The child is named first; the frame still moves first.
   s.move_by({"B", "F"}, false, 5, 7);
   EXPECT_EQ(top_left(s, "F"), (std::array<double, 2>{5, 7}));
@@ -105,7 +105,7 @@ TEST(MoveBy, FrameAndItsChildTogetherMoveTheChildOnce) {
 }
 
 TEST(MoveBy, UnknownIdsAndNonElementsAreOnlyListedAsMissing) {
-  Session s = board();
+  Session s = move_board();
   const std::string before = s.document().dump();
   s.move_by({"gone", "G1"}, true, 3, 3);
   ASSERT_TRUE(s.pending_shift);
@@ -115,7 +115,7 @@ TEST(MoveBy, UnknownIdsAndNonElementsAreOnlyListedAsMissing) {
 }
 
 TEST(MoveBy, ElementWithoutReadableGeometryTakesTheJournalledRoad) {
-  Session s = board();
+  Session s = move_board();
   const NodeId p = *s.node("P");
   s.doc.nodes.at(p).plugin_data["zefra.geometry"] = "7,oops";
   s.doc.begin_journal();
@@ -128,7 +128,7 @@ TEST(MoveBy, ElementWithoutReadableGeometryTakesTheJournalledRoad) {
 }
 
 TEST(MoveBy, MovingAGroupedElementRefitsEveryGroupAbove) {
-  Session s = board();
+  Session s = move_board();
   s.move_by({"A"}, false, 100, 0);
   const NodeId g1 = *s.node("G1");
   const NodeId g2 = *s.node("G2");
@@ -141,7 +141,7 @@ TEST(MoveBy, MovingAGroupedElementRefitsEveryGroupAbove) {
 }
 
 TEST(MoveBy, RecoveryRestoresGeometryTextAndTransformsExactly) {
-  Session s = board();
+  Session s = move_board();
   s.doc.nodes.at(*s.node("P")).plugin_data["zefra.geometry"] = "bad";
   const std::string before = s.document().dump();
   s.doc.begin_journal();
@@ -156,7 +156,7 @@ TEST(MoveBy, RecoveryRestoresGeometryTextAndTransformsExactly) {
 }
 
 TEST(PlaceOne, FrameCarriesItsChildrenOthersLeaveThemInPlace) {
-  Session s = board();
+  Session s = move_board();
   std::set<NodeId> parents;
   EXPECT_EQ(s.place_one(NodeId{9999}, 0, 0, parents), std::nullopt);
 

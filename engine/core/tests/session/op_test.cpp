@@ -8,7 +8,7 @@
 namespace zefra_core::session {
 namespace {
 
-const char* kBoard = R"({"elements":[
+const char* kOpBoard = R"({"elements":[
   {"id":"a","kind":"rectangle","x":0,"y":0,"width":10,"height":10},
   {"id":"b","kind":"rectangle","x":20,"y":0,"width":10,"height":10},
   {"id":"c","kind":"ellipse","x":40,"y":0,"width":10,"height":10},
@@ -18,8 +18,8 @@ const char* kBoard = R"({"elements":[
 
 using fixtures::record;
 
-Session open_board() {
-  return fixtures::open_board(kBoard);
+Session open_op_board() {
+  return fixtures::open_board(kOpBoard);
 }
 
 Json run(Session& s, const char* request) {
@@ -39,7 +39,7 @@ std::vector<std::uint64_t> ids(const std::vector<Step>& steps) {
 // ---- steps ------------------------------------------------------------------------------------
 
 TEST(SessionOp, RecordsOneStepPerChangeAndNoneForNothing) {
-  Session s = open_board();
+  Session s = open_op_board();
   const Json nothing = run(s, R"({"op":"noSuchOp"})");
   EXPECT_EQ(nothing, Json::parse(R"({"changed":[],"removed":[],"selection":[]})"));
   EXPECT_TRUE(s.undo_steps.empty());
@@ -64,7 +64,7 @@ TEST(SessionOp, RecordsOneStepPerChangeAndNoneForNothing) {
 }
 
 TEST(SessionOp, ASetThatNeedsAStructuralEditIsRefusedAndChangesNothing) {
-  Session s = open_board();
+  Session s = open_op_board();
   const std::string before = board_text(s);
   struct Case {
     const char* request;
@@ -86,7 +86,7 @@ TEST(SessionOp, ASetThatNeedsAStructuralEditIsRefusedAndChangesNothing) {
 }
 
 TEST(SessionOp, ApplyViewIsNeverAStep) {
-  Session s = open_board();
+  Session s = open_op_board();
   const Json answer = run(s, R"({"op":"applyView","offset":[5,0],"moved":["a"]})");
   EXPECT_FALSE(answer.contains("step"));
   EXPECT_EQ(record(s, "a")["x"], 5);
@@ -106,7 +106,7 @@ TEST(SessionOp, JoinFoldsIntoTheTopStepOnlyWhenEverythingAgrees) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("join ") + c.join + (c.redo_waiting ? " with redo" : ""));
-    Session s = open_board();
+    Session s = open_op_board();
     run(s, R"({"op":"set","changes":[{"id":"a","name":"one"}]})");
     if (c.redo_waiting) {
       run(s, R"({"op":"set","changes":[{"id":"c","name":"x"}]})");
@@ -129,7 +129,7 @@ TEST(SessionOp, JoinFoldsIntoTheTopStepOnlyWhenEverythingAgrees) {
 }
 
 TEST(SessionOp, AnOperationThatShiftedElementsNeverJoins) {
-  Session s = open_board();
+  Session s = open_op_board();
   run(s, R"({"op":"set","changes":[{"id":"a","name":"one"}]})");
   const Json moved = run(s, R"({"op":"moveBy","moved":["b"],"offset":[3,4],"join":1})");
   EXPECT_EQ(moved["step"], 2);
@@ -143,7 +143,7 @@ TEST(SessionOp, AnOperationThatShiftedElementsNeverJoins) {
 }
 
 TEST(SessionOp, UndoingAnOlderStepDropsTheStepsAboveIt) {
-  Session s = open_board();
+  Session s = open_op_board();
   const std::string before = board_text(s);
   for (const char* name : {"one", "two", "three"}) {
     s.op(Json{{"op", "set"}, {"changes", Json::array({Json{{"id", "a"}, {"name", name}}})}});
@@ -166,7 +166,7 @@ TEST(SessionOp, UndoingAnOlderStepDropsTheStepsAboveIt) {
 }
 
 TEST(SessionOp, UndoOfAStepWhoseIdIsTakenByAnotherNodeAnswersNone) {
-  Session s = open_board();
+  Session s = open_op_board();
   run(s, R"({"op":"set","changes":[{"id":"a","name":"one"}]})");
   // Another node now carries the id the step would restore.
   s.by_source["a"] = *s.node("b");
@@ -177,7 +177,7 @@ TEST(SessionOp, UndoOfAStepWhoseIdIsTakenByAnotherNodeAnswersNone) {
 }
 
 TEST(SessionOp, HistoryKeepsTwentyStepsAndNeverAStepBeyondTheCap) {
-  Session s = open_board();
+  Session s = open_op_board();
   for (int i = 0; i < 21; ++i) {
     s.op(Json{{"op", "set"},
               {"changes", Json::array({Json{{"id", "a"}, {"name", std::to_string(i)}}})}});
@@ -228,7 +228,7 @@ TEST(SessionOp, AStepBeyondTheCapIsNotRecordedAndOlderStepsCannotReplayOverIt) {
 // ---- dispatch ---------------------------------------------------------------------------------
 
 TEST(SessionDispatch, NamesWithoutHandlerAnswerTheChangeWithTheSelection) {
-  Session s = open_board();
+  Session s = open_op_board();
   const char* requests[] = {"[]", "{}", R"({"op":"Set","selection":["a","zz",3]})",
                             R"({"op":"group","selection":["b"]})", R"({"op":7})"};
   const Json expected[] = {
@@ -246,7 +246,7 @@ TEST(SessionDispatch, NamesWithoutHandlerAnswerTheChangeWithTheSelection) {
 }
 
 TEST(SessionDispatch, FallbackMovesByOffsetAndWithSelectionAppendsTheMovedIds) {
-  Session s = open_board();
+  Session s = open_op_board();
   const Json answer =
       run(s, R"({"op":"nudge","offset":[10],"withSelection":true,"selection":["a","b"],
                  "moved":["b","c","c"]})");
@@ -268,7 +268,7 @@ TEST(SessionDispatch, FallbackMovesByOffsetAndWithSelectionAppendsTheMovedIds) {
 }
 
 TEST(SessionDispatch, ElementsQueryChangesNothing) {
-  Session s = open_board();
+  Session s = open_op_board();
   const Json answer = run(s, R"({"op":"elements","ids":["b","a"],"fields":[]})");
   EXPECT_EQ(answer, Json::parse(R"({"elements":[{"id":"a"},{"id":"b"}]})"));
   EXPECT_TRUE(s.undo_steps.empty());
@@ -277,7 +277,7 @@ TEST(SessionDispatch, ElementsQueryChangesNothing) {
 // ---- shifts -----------------------------------------------------------------------------------
 
 TEST(SessionShift, CompactShiftAnswersOneOffsetAndTheExceptionsBothWays) {
-  Session s = open_board();
+  Session s = open_op_board();
   s.set_compact();
   const Json answer =
       run(s, R"({"op":"nudge","offset":[10,0],"moved":["a","b","f"],"shift":true})");
@@ -302,7 +302,7 @@ TEST(SessionShift, CompactShiftAnswersOneOffsetAndTheExceptionsBothWays) {
 }
 
 TEST(SessionShift, CompactDropThatSelectsWhatTheShellHeldAnswersAnEmptySelection) {
-  Session s = open_board();
+  Session s = open_op_board();
   s.compact = true;
   const Json answer = run(s, R"({"op":"drop","offset":[5,5],"selection":["b","a"],"shift":true})");
   EXPECT_EQ(answer["selection"], Json::array());

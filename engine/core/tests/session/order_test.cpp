@@ -31,7 +31,7 @@ std::vector<NodeId> nodes_of(const Ids& ids) {
   return out;
 }
 
-Session open_board(const char* elements) {
+Session open_order_board(const char* elements) {
   return fixtures::open_elements(Json::parse(elements));
 }
 
@@ -114,7 +114,7 @@ TEST(KeptInOrder, KeepsNodesWhoseRelativeOrderStood) {
 // ---- last element of a subtree ----------------------------------------------------------------
 
 TEST(PlaceFresh, LastInFindsTheLastElementOfASubtree) {
-  Session s = open_board(R"([
+  Session s = open_order_board(R"([
       {"id": "F", "kind": "frame"},
       {"id": "A", "kind": "rectangle", "frameId": "F"},
       {"id": "N", "kind": "note", "frameId": "F", "groupIds": ["G"]},
@@ -155,7 +155,7 @@ TEST(PlaceFresh, LastInFindsTheLastElementOfASubtree) {
 // ---- whole order ------------------------------------------------------------------------------
 
 TEST(ElementOrder, OrderListsElementsDepthFirstWithoutGroups) {
-  Session s = open_board(R"([
+  Session s = open_order_board(R"([
       {"id": "F", "kind": "frame"},
       {"id": "A", "kind": "rectangle", "frameId": "F", "groupIds": ["G"]},
       {"id": "B", "kind": "rectangle", "frameId": "F", "groupIds": ["G"]},
@@ -167,7 +167,7 @@ TEST(ElementOrder, OrderListsElementsDepthFirstWithoutGroups) {
 
 // ---- the order step ---------------------------------------------------------------------------
 
-Json rectangles(std::size_t n) {
+Json bare_rectangles(std::size_t n) {
   Json out = Json::array();
   for (std::size_t i = 0; i < n; ++i) {
     out.push_back({{"id", "r" + std::to_string(i)}, {"kind", "rectangle"}});
@@ -176,7 +176,7 @@ Json rectangles(std::size_t n) {
 }
 
 TEST(OrderStep, ChoosesBetweenNothingPlacementAndTheWholeOrder) {
-  auto opened = Session::open(Json{{"elements", rectangles(501)}});
+  auto opened = Session::open(Json{{"elements", bare_rectangles(501)}});
   ASSERT_TRUE(opened.ok());
   const Session board = std::move(opened).value();
   const std::vector<std::string> all = board.order();
@@ -293,7 +293,7 @@ TEST(OrderStep, PlacesChangedElementsAfterTheElementTheyFollow) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Session s = open_board(kFrames);
+    Session s = open_order_board(kFrames);
     c.edit(s);
     std::optional<std::unordered_set<std::string>> pending;
     if (c.placed.empty()) {
@@ -313,7 +313,7 @@ TEST(OrderStep, PlacesChangedElementsAfterTheElementTheyFollow) {
 }
 
 TEST(OrderStep, PrecisePlacementSkipsElementsOutsideFramesAndGroups) {
-  Session s = open_board(kFrames);
+  Session s = open_order_board(kFrames);
   const NodeId bare = add_node(s, s.root, NodeKind::Group{}, "BG");
   const NodeId inner = add_node(s, bare, NodeKind::Rectangle{}, "in-bare");
   s.placed_nodes = std::unordered_set<NodeId>{inner, id_of(s, "C")};
@@ -324,7 +324,7 @@ TEST(OrderStep, PrecisePlacementSkipsElementsOutsideFramesAndGroups) {
 
 TEST(OrderStep, WalkPlacementReportsOnlyElementsThatLeftTheirOrder) {
   // B moves to the front of F: A and B both changed, only B was touched by the move.
-  Session s = open_board(kFrames);
+  Session s = open_order_board(kFrames);
   const NodeId b = id_of(s, "B");
   move_to(s, "B", "F", 0);
   Json answer = Json::object();
@@ -357,7 +357,7 @@ TEST(OrderStep, PendingIdsWithoutPrecisePlacementPlaceEveryOneOfThem) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto opened = Session::open(Json{{"elements", rectangles(70)}});
+    auto opened = Session::open(Json{{"elements", bare_rectangles(70)}});
     ASSERT_TRUE(opened.ok());
     Session s = std::move(opened).value();
     if (c.rename_r0) s.doc.nodes.at(id_of(s, "r0")).source_id = "renamed";
@@ -378,7 +378,7 @@ TEST(OrderStep, PendingIdsWithoutPrecisePlacementPlaceEveryOneOfThem) {
 // ---- node order after insertions --------------------------------------------------------------
 
 TEST(TreeInserting, PutsInsertedNodesAfterTheirAnchor) {
-  Session s = open_board(R"([
+  Session s = open_order_board(R"([
       {"id": "F", "kind": "frame"},
       {"id": "H", "kind": "frame", "frameId": "F"},
       {"id": "A", "kind": "rectangle", "frameId": "H"},
@@ -400,7 +400,7 @@ TEST(TreeInserting, PutsInsertedNodesAfterTheirAnchor) {
 }
 
 TEST(TreeInserting, GivesUpWhenPlacingIsNotCheap) {
-  Session s = open_board(R"([{"id": "F", "kind": "frame"}, {"id": "C", "kind": "rectangle"}])");
+  Session s = open_order_board(R"([{"id": "F", "kind": "frame"}, {"id": "C", "kind": "rectangle"}])");
   const NodeId f = id_of(s, "F");
   std::unordered_set<NodeId> many;
   for (int i = 0; i < 64; ++i) {
@@ -497,7 +497,7 @@ TEST(TreeShape, ClassifiesTheChangesSinceTheMark) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Session s = open_board(R"([
+    Session s = open_order_board(R"([
         {"id": "F", "kind": "frame"},
         {"id": "A", "kind": "rectangle", "frameId": "F"},
         {"id": "B", "kind": "rectangle", "frameId": "F"},
@@ -520,7 +520,7 @@ TEST(TreeShape, ClassifiesTheChangesSinceTheMark) {
 }
 
 TEST(TreeShape, GivesNoShapeWithoutTheFactsToJudge) {
-  Session s = open_board(R"([{"id": "A", "kind": "rectangle"}, {"id": "B", "kind": "rectangle"}])");
+  Session s = open_order_board(R"([{"id": "A", "kind": "rectangle"}, {"id": "B", "kind": "rectangle"}])");
   const std::uint64_t mark = s.doc.dirty.revision;
   s.doc.begin_journal();
   s.doc.get_mut(id_of(s, "A"))->transform.tx += 1;

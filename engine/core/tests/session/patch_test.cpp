@@ -19,7 +19,7 @@ using qd::node::NodeKind;
 
 // A frame with a child, a group of two, a loose rectangle, a text, a vector and a layout group
 // whose frame element is "FE".
-Session board() {
+Session patch_board() {
   auto s = Session::open(Json::parse(R"({
     "groups": {"L": {"name": "Row"}},
     "elements": [
@@ -66,7 +66,7 @@ void expect_near(const Affine& got, const Affine& want) {
 
 TEST(Patch, ChecksEveryRecordAgainstTheContainersBeforeWriting) {
   using K = Structural::Kind;
-  const Session base = board();
+  const Session base = patch_board();
   struct Case {
     const char* name;
     Json records;
@@ -127,7 +127,7 @@ TEST(Patch, ChecksEveryRecordAgainstTheContainersBeforeWriting) {
 // ---- writing ----------------------------------------------------------------------------------
 
 TEST(Patch, WritesFieldsPlacesTheBoxAndRefitsTheGroup) {
-  Session s = board();
+  Session s = patch_board();
   const Json a = with(record(s, "A"), {{"x", 600}, {"width", 30}, {"fillColor", "#FF0000FF"}});
   ASSERT_EQ(s.patch(Json::array({a})), std::nullopt);
   const Json now = record(s, "A");
@@ -149,7 +149,7 @@ TEST(Patch, LeavesTheTransformOfABoxWithinTheToleranceAlone) {
   };
   for (const Case& c : {Case{"noise", 0.0004, false}, Case{"a real move", 0.01, true}}) {
     SCOPED_TRACE(c.name);
-    Session s = board();
+    Session s = patch_board();
     const NodeId p = *s.node("P");
     // Float noise in the stored transform that the record's box does not carry.
     s.doc.nodes.at(p).transform.tx = 700.0003f;
@@ -175,7 +175,7 @@ TEST(Patch, VectorRecordWithoutNetworkKeepsTheNodesNetwork) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Session s = board();
+    Session s = patch_board();
     const NodeId v = *s.node("V");
     s.doc.nodes.at(v).kind.get_if<NodeKind::Vector>()->network = net;
     Json rec = {{"id", "V"}, {"kind", "vector"}, {"x", 800},
@@ -208,7 +208,7 @@ TEST(Patch, TextStyleLinkStaysOnlyWhileTheStyleHolds) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Session s = board();
+    Session s = patch_board();
     const NodeId t = *s.node("T");
     s.doc.styles["S"] = qd::Style{s.doc.get(t)->kind.get_if<NodeKind::Text>()->props.style};
     c.styles(s.doc);
@@ -219,7 +219,7 @@ TEST(Patch, TextStyleLinkStaysOnlyWhileTheStyleHolds) {
 }
 
 TEST(Patch, LayoutFrameElementRecordDressesItsContainer) {
-  Session s = board();
+  Session s = patch_board();
   const Json rec = {{"id", "FE"},
                     {"kind", "rectangle"},
                     {"layoutFrameOf", "L"},
@@ -287,7 +287,7 @@ TEST(Settle, RefitsInnerGroupsBeforeOuterOnes) {
 }
 
 TEST(Settle, KeepsEmptyFramesAndUnmarkedGroups) {
-  Session s = board();
+  Session s = patch_board();
   Node plain = Node::make(s.doc.next_gap_id(), NodeKind::Group{});
   const NodeId group = *s.doc.insert(s.root, std::move(plain));
   const NodeId frame = *s.doc.insert(s.root, Node::make(s.doc.next_gap_id(), NodeKind::Frame{}));
@@ -331,7 +331,7 @@ TEST(Refit, FitsAnUnrotatedBoxAroundRotatedChildren) {
 }
 
 TEST(Refit, LeavesOtherNodesAndChildlessGroupsAlone) {
-  Session s = board();
+  Session s = patch_board();
   const NodeId f = *s.node("F");
   const NodeId b = *s.node("B");
   s.doc.nodes.at(b).transform.tx += 1000;

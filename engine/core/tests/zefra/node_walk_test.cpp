@@ -22,7 +22,7 @@ using zefra_core::zefra::element_index;
 using zefra_core::zefra::to_document::fit;
 
 // A board document built node by node; ids count up from the page's.
-struct Board {
+struct WalkBoard {
   quadrel_doc::Document doc = quadrel_doc::Document::make_new("Board");
   NodeId page = doc.add_page("Page 1");
   std::uint64_t next = 100;
@@ -66,7 +66,7 @@ json membership(const json& e) {
 }
 
 TEST(NodeWalk, GroupsFramesAndLayoutGroupsReachTheirElements) {
-  Board b;
+  WalkBoard b;
   const NodeId outer = b.group(b.page, "g1");
   const NodeId inner = b.group(outer, std::nullopt);
   b.rect(inner, "r1");
@@ -121,7 +121,7 @@ TEST(NodeWalk, LayoutGroupFrameRecordTakesTheNodesBoxAndKeepsCloseStoredNumbers)
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Board b;
+    WalkBoard b;
     const NodeId lg = b.add(b.page, NodeKind::Frame{}, "lg",
                             {{"zefra.role", "layoutGroup"}, {"zefra.frameElement", c.stored}},
                             c.transform, {100, 50});
@@ -147,7 +147,7 @@ TEST(NodeWalk, LayoutGroupFrameRecordTakesTheNodesBoxAndKeepsCloseStoredNumbers)
 }
 
 TEST(NodeWalk, UnreadableLayoutDataIsSkippedAndChildrenStillWalked) {
-  Board b;
+  WalkBoard b;
   const NodeId lg = b.add(b.page, NodeKind::Frame{}, std::nullopt,
                           {{"zefra.role", "layoutGroup"},
                            {"zefra.layoutGroup", "{broken"},
@@ -163,7 +163,7 @@ TEST(NodeWalk, UnreadableLayoutDataIsSkippedAndChildrenStillWalked) {
 }
 
 TEST(NodeWalk, ADamagedTreeWithACycleIsWalkedOnce) {
-  Board b;
+  WalkBoard b;
   const NodeId frame = b.add(b.page, NodeKind::Frame{}, "f");
   const NodeId child = b.add(frame, NodeKind::Frame{}, "c");
   // A child list that leads back up must end the walk, not repeat it forever.
@@ -178,7 +178,7 @@ TEST(NodeWalk, ADamagedTreeWithACycleIsWalkedOnce) {
 }
 
 TEST(FitContainers, ContainersTakeTheTopLeftOfTheirPlacedChildren) {
-  Board b;
+  WalkBoard b;
   const NodeId g = b.group(b.page, "g");
   const NodeId a = b.rect(g, "a");
   const NodeId c = b.rect(g, "c");
@@ -206,7 +206,7 @@ TEST(FitContainers, ContainersTakeTheTopLeftOfTheirPlacedChildren) {
 }
 
 TEST(FitContainers, ADeepChainOfGroupsIsFittedAndWalkedWithoutRecursion) {
-  Board b;
+  WalkBoard b;
   NodeId parent = b.page;
   std::vector<NodeId> chain;
   for (int i = 0; i < 20000; ++i) chain.push_back(parent = b.group(parent, std::nullopt));
