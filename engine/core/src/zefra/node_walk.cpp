@@ -171,18 +171,14 @@ void fit(const quadrel_doc::Document& doc, NodeId id, std::map<NodeId, Affine>& 
 
 }  // namespace to_document
 
-std::optional<std::pair<std::string, Json>> element_index_entry(const Json& element) {
-  auto id = text(element, "id");
-  if (!id) return std::nullopt;
-  return std::make_pair(std::move(*id), element);
-}
-
-std::map<std::string, Json> element_index(const Json& elements) {
-  std::map<std::string, Json> index;
+ElementIndex element_index(const Json& elements) {
+  ElementIndex index;
   if (!elements.is_array()) return index;
+  // No copies: a board's elements are most of its text.
+  index.reserve(elements.size());
   for (const Json& e : elements) {
-    if (auto entry = element_index_entry(e))
-      index.insert_or_assign(entry->first, std::move(entry->second));
+    const Json* id = member(e, "id");
+    if (id && id->is_string()) index.insert_or_assign(id->get_ref<const std::string&>(), &e);
   }
   return index;
 }
