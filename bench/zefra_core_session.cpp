@@ -1,6 +1,7 @@
-// The board session on boards of 1,000 and 100,000 elements: opening, a "set" of one element
-// (light and settling), undo and redo of that step, and the delta after a one-element change.
-// The one-element operations should cost about the same on both board sizes.
+// The board session on boards of 1,000 and 100,000 elements: opening (beside nlohmann's bare parse
+// of the same board text, which it should stay within 1.5x of), a "set" of one element (light and
+// settling), undo and redo of that step, and the delta after a one-element change. The
+// one-element operations should cost about the same on both board sizes.
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -56,6 +57,18 @@ void BM_Open(benchmark::State& state) {
     auto opened = Session::open(b);
     benchmark::DoNotOptimize(opened);
   }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// nlohmann's bare parse of the same board's text: the yardstick for opening.
+void BM_ParseBoardText(benchmark::State& state) {
+  const std::string text = board(static_cast<int>(state.range(0))).dump();
+  for (auto _ : state) {
+    Json parsed = Json::parse(text);
+    benchmark::DoNotOptimize(parsed);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
 
 void BM_SetName(benchmark::State& state) {
@@ -102,7 +115,8 @@ void BM_DeltaAfterOneChange(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_Open)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Open)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseBoardText)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SetName)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SetX)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_UndoRedo)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);

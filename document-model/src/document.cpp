@@ -395,7 +395,6 @@ void read_into(const Value& v, StyleMeta& out) {
 }
 
 void read_into(const Value& v, Document& out) {
-  out = Document{};
   json_io::read_struct(v, "Document", kDocumentFields, out);
 }
 

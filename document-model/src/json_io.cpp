@@ -408,6 +408,23 @@ Value tree_string(std::string_view s) {
 
 namespace {
 
+// The library's message without its "[json.exception.parse_error.101] " prefix.
+std::string library_message(const nlohmann::json::exception& e) {
+  std::string_view msg = e.what();
+  if (auto p = msg.find("] "); p != std::string_view::npos) msg.remove_prefix(p + 2);
+  return std::string(msg);
+}
+
+// The syntax error of a text known not to parse.
+std::string parse_error_of(const std::string& text) {
+  try {
+    const Value parsed = Value::parse(text);
+  } catch (const nlohmann::json::exception& e) {
+    return library_message(e);
+  }
+  return "syntax error";
+}
+
 // Parses with the depth limit and, when asked, the check for repeated keys. The callback throws to
 // stop at the first problem met in the text.
 Result<Value> parse_checked(std::string_view text, const RejectDuplicates* reject) {
@@ -444,14 +461,26 @@ Result<Value> parse_checked(std::string_view text, const RejectDuplicates* rejec
     return true;
   };
   try {
-    return Value::parse(text, check);
+    Value v = Value::parse(text, check);
+    // The library's reader takes a NUL byte for the end of the text, so a value followed by one
+    // would pass. It refuses a NUL inside a string, so a NUL in a text that parsed follows the
+    // value: with a control character in its place, the parse fails with the usual "expected end
+    // of input" error at the same place.
+    if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos) {
+      std::string copy(text);
+      copy[nul] = '\x01';
+      std::string message = parse_error_of(copy);
+      if (auto p = message.rfind("<U+0001>"); p != std::string::npos) {
+        message.replace(p, 8, "<U+0000>");
+      }
+      return Error{std::move(message)};
+    }
+    return v;
   } catch (const Stop& stop) {
     return Error{stop.message};
   } catch (const nlohmann::json::exception& e) {  // syntax errors and numbers out of range
     // Drop the library's "[json.exception.parse_error.101] " prefix.
-    std::string_view msg = e.what();
-    if (auto p = msg.find("] "); p != std::string_view::npos) msg.remove_prefix(p + 2);
-    return Error{std::string(msg)};
+    return Error{library_message(e)};
   }
 }
 

@@ -120,7 +120,6 @@ Node Node::frame(NodeId id, float x, float y, float width, float height) {
 }
 
 void read_into(const Value& v, Node& out) {
-  out = Node{};
   json_io::read_struct(v, "Node", kNodeFields, out);
 }
 

@@ -321,7 +321,6 @@ void read_into(const Value& v, SlotPropConfig& out) {
 }
 
 void read_into(const Value& v, ComponentLink& out) {
-  out = ComponentLink{};
   json_io::read_struct(v, "ComponentLink", kLinkFields, out);
 }
 

@@ -236,7 +236,6 @@ void members(Sink& s, const SlideProps& v) {
 // ---- readers --------------------------------------------------------------------------------
 
 void read_into(const Value& v, FrameProps& out) {
-  out = FrameProps{};
   json_io::read_struct(v, "FrameProps", kFramePropsFields, out);
 }
 
@@ -249,7 +248,6 @@ void read_into(const Value& v, BooleanOp& out) {
 }
 
 void read_into(const Value& v, SlideProps& out) {
-  out = SlideProps{};
   json_io::read_struct(v, "SlideProps", kSlidePropsFields, out);
 }
 

@@ -16,6 +16,11 @@ bool operator==(const GridTrack& l, const GridTrack& r) {
   return l.kind == GridTrack::Kind::Hug || l.value == r.value;
 }
 
+void GridTracks::set(std::size_t i, GridTrack t) {
+  tracks.resize(std::max({tracks.size(), kDefaultCount, i + 1}));
+  tracks[i] = t;
+}
+
 bool GridTracks::has_custom_track() const {
   return std::any_of(tracks.begin(), tracks.end(),
                      [](const GridTrack& t) { return !t.is_unit_flex(); });
@@ -55,12 +60,13 @@ AutoLayout AutoLayout::with_stroke(const paint::Stroke& stroke) const {
       factor = 0.5f;
       break;
     case paint::StrokeAlign::Outside:
-      return out;
+      break;
   }
   for (std::size_t side = 0; side < 4; ++side) {
     const float w = stroke.side_weights ? (*stroke.side_weights)[side] : stroke.weight;
     const float grow = w * factor;
-    if (grow > 0) out.padding[side] += grow;  // a negative or NaN width adds nothing
+    // Always added, never below 0 (a NaN adds 0 too): -0.0 padding comes out as 0.0.
+    out.padding[side] += grow > 0 ? grow : 0.0f;
   }
   return out;
 }
@@ -248,7 +254,7 @@ std::size_t written_track_count(const GridTracks& v) {
       break;
     }
   }
-  return std::min(v.tracks.size(), std::max<std::size_t>(k, 8));
+  return std::min(v.size(), std::max<std::size_t>(k, 8));
 }
 
 }  // namespace
@@ -294,7 +300,6 @@ void read_into(const Value& v, GridAutoTracks& out) {
 }
 
 void read_into(const Value& v, AutoLayout& out) {
-  out = AutoLayout{};
   json_io::read_struct(v, "AutoLayout", kAutoLayoutFields, kAutoLayoutArrayMin, out);
 }
 
@@ -309,12 +314,10 @@ void read_into(const Value& v, Constraint& out) {
 }
 
 void read_into(const Value& v, StretchedAxes& out) {
-  out = StretchedAxes{};
   json_io::read_struct(v, "StretchedAxes", kStretchedFields, out);
 }
 
 void read_into(const Value& v, LayoutChild& out) {
-  out = LayoutChild{};
   json_io::read_struct(v, "LayoutChild", kLayoutChildFields, kLayoutChildArrayMin, out);
 }
 
@@ -347,7 +350,7 @@ void write_text(json_io::TextWriter& w, const GridTrack& v) {
 void write_text(json_io::TextWriter& w, const GridTracks& v) {
   const std::size_t n = written_track_count(v);
   w.begin_array();
-  for (std::size_t i = 0; i < n; ++i) write_text(w, v.tracks[i]);
+  for (std::size_t i = 0; i < n; ++i) write_text(w, v.at(i));
   w.end_array();
 }
 
@@ -404,7 +407,7 @@ Value to_tree(const GridTrack& v) {
 Value to_tree(const GridTracks& v) {
   const std::size_t n = written_track_count(v);
   Value a = Value::array();
-  for (std::size_t i = 0; i < n; ++i) a.push_back(to_tree(v.tracks[i]));
+  for (std::size_t i = 0; i < n; ++i) a.push_back(to_tree(v.at(i)));
   return a;
 }
 

@@ -63,7 +63,6 @@ void read_into(const Value& v, GuideAxis& out) {
 }
 
 void read_into(const Value& v, Guide& out) {
-  out = Guide{};
   json_io::read_struct(v, "Guide", kGuideFields, 3, out);
 }
 
@@ -78,12 +77,10 @@ void read_into(const Value& v, ExportConstraint& out) {
 }
 
 void read_into(const Value& v, ExportPreset& out) {
-  out = ExportPreset{};
   json_io::read_struct(v, "ExportPreset", kPresetFields, out);
 }
 
 void read_into(const Value& v, PrototypeDevice& out) {
-  out = PrototypeDevice{};
   json_io::read_struct(v, "PrototypeDevice", kDeviceFields, 3, out);
 }
 

@@ -53,7 +53,6 @@ void read_into(const Value& v, TextWrap& out) {
 }
 
 void read_into(const Value& v, TextProps& out) {
-  out = TextProps{};
   json_io::read_struct(v, "TextProps", kTextPropsFields, out);
 }
 

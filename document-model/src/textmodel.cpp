@@ -56,7 +56,6 @@ void read_into(const Value& v, LeadingTrim& out) {
   out = json_io::read_enum<LeadingTrim>(v, kLeadingTrimNames);
 }
 void read_into(const Value& v, ParagraphProps& out) {
-  out = ParagraphProps{};
   json_io::read_struct(v, "ParagraphProps", kParagraphFields, out);
 }
 void read_into(const Value& v, ListRange& out) {

@@ -142,6 +142,42 @@ std::optional<std::vector<Vec2>> VectorNetwork::loop_polygon(const std::vector<s
 
 namespace {
 
+// The bounds of a polygon, used to skip crossing tests that cannot count any edge.
+struct Box {
+  float min_x, min_y, max_x, max_y;
+  // False when a coordinate lies outside the range the margin below is proven for.
+  bool usable;
+};
+
+Box box_of(const std::vector<Vec2>& polygon) {
+  Box b{polygon[0].x, polygon[0].y, polygon[0].x, polygon[0].y, true};
+  for (Vec2 p : polygon) {
+    b.min_x = std::min(b.min_x, p.x);
+    b.min_y = std::min(b.min_y, p.y);
+    b.max_x = std::max(b.max_x, p.x);
+    b.max_y = std::max(b.max_y, p.y);
+    for (float v : {p.x, p.y}) {
+      const float a = std::fabs(v);
+      if (!(a <= 1e18f) || (a != 0 && a < 1e-18f)) b.usable = false;
+    }
+  }
+  return b;
+}
+
+// True only when the crossing test finds `p` outside the polygon of box `b` for certain.
+// An edge counts only when p.y lies between its ends' y, so outside [min_y, max_y] none does.
+// Within that range the exact crossing x lies between the ends' x; the five rounded operations
+// that compute it move it by at most 9 * 2^-24 * (|x_i| + |x_j|), under 2^-19 * (|min_x| +
+// |max_x|), while no step overflows or rounds a subnormal number, which the coordinate range of a
+// usable box rules out (a subnormal product's error over a difference of distinct coordinates
+// stays under 1e-20). Past max_x plus the margin, no edge counts.
+bool rules_out(const Box& b, Vec2 p) {
+  if (!b.usable) return false;
+  if (p.y < b.min_y || p.y > b.max_y) return true;
+  const float margin = (std::fabs(b.min_x) + std::fabs(b.max_x)) * 4e-6f + 1e-20f;
+  return p.x > b.max_x + margin;
+}
+
 // The plain form of `split_walk`, for walks that repeat a half-edge (faces never makes one).
 void split_walk_copying(const std::vector<std::size_t>& walk,
                         std::vector<std::vector<std::size_t>>& out) {
@@ -328,48 +364,40 @@ std::vector<Face> VectorNetwork::faces() const {
 
   std::vector<Face> out;
   std::vector<const std::vector<Vec2>*> outer;
-  // Boxes of the outer polygons spare most crossing tests when a network has many pieces.
-  struct Box {
-    float min_x, min_y, max_x, max_y;
-  };
   std::vector<Box> boxes;
+  // The faces whose loops use each segment, so that finding the faces a cycle touches costs the
+  // cycle's length, not a scan of every face's loops.
+  std::vector<std::vector<std::size_t>> faces_using(ns);
   for (const Cycle& c : built) {
     if (c.area > 0.001f) {
+      for (std::size_t s : c.segments) faces_using[s].push_back(out.size());
       out.push_back(Face{{c.segments}, c.area});
       outer.push_back(&c.polygon);
-      Box b{c.polygon[0].x, c.polygon[0].y, c.polygon[0].x, c.polygon[0].y};
-      for (Vec2 p : c.polygon) {
-        b = {std::min(b.min_x, p.x), std::min(b.min_y, p.y), std::max(b.max_x, p.x),
-             std::max(b.max_y, p.y)};
-      }
-      boxes.push_back(b);
+      boxes.push_back(box_of(c.polygon));
     }
   }
-  // The crossing test counts an edge only when the point lies within the edge's y range and
-  // left of where it crosses; the margin covers rounding of that crossing.
-  const auto may_contain = [](const Box& b, Vec2 p) {
-    const float margin = std::fabs(b.max_x) * 1e-5f + 1e-5f;
-    return p.y >= b.min_y && p.y <= b.max_y && p.x <= b.max_x + margin;
-  };
   // Outer walks of connected pieces become holes of the smallest face around them.
-  std::vector<bool> in_cycle(ns, false);
-  for (const Cycle& c : built) {
+  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  std::vector<std::size_t> touched_by(out.size(), kNone);
+  for (std::size_t ci = 0; ci < built.size(); ++ci) {
+    const Cycle& c = built[ci];
     if (!(c.area < -0.001f)) continue;
     const Vec2 sample = c.polygon.size() >= 2 ? Vec2{(c.polygon[0].x + c.polygon[1].x) * 0.5f,
                                                      (c.polygon[0].y + c.polygon[1].y) * 0.5f}
                                               : c.polygon[0];
-    for (std::size_t s : c.segments) in_cycle[s] = true;
+    for (std::size_t s : c.segments) {
+      for (std::size_t f : faces_using[s]) touched_by[f] = ci;
+    }
     std::optional<std::size_t> best;
     for (std::size_t i = 0; i < out.size(); ++i) {
-      if (!may_contain(boxes[i], sample)) continue;
-      const bool shares = std::any_of(out[i].loops.begin(), out[i].loops.end(), [&](const auto& l) {
-        return std::any_of(l.begin(), l.end(), [&](std::size_t s) { return in_cycle[s]; });
-      });
-      if (shares || !polygon_contains(*outer[i], sample)) continue;
+      if (touched_by[i] == ci || rules_out(boxes[i], sample)) continue;
+      if (!polygon_contains(*outer[i], sample)) continue;
       if (!best || out[i].area < out[*best].area) best = i;
     }
-    for (std::size_t s : c.segments) in_cycle[s] = false;
-    if (best) out[*best].loops.push_back(c.segments);
+    if (best) {
+      out[*best].loops.push_back(c.segments);
+      for (std::size_t s : c.segments) faces_using[s].push_back(*best);
+    }
   }
   return out;
 }

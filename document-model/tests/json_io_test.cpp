@@ -211,6 +211,19 @@ TEST(JsonIoStruct, ObjectAndPositionalForms) {
   EXPECT_TRUE(r.visible);
 }
 
+TEST(JsonIoStruct, ReadingReplacesTheOutputWhole) {
+  // Both forms leave out the optional members; what the output held before must not show through.
+  for (const char* json : {R"({"id":1,"name":"a"})", R"([1,"a"])"}) {
+    SCOPED_TRACE(json);
+    Rec r{9, "old", 0.25f, false};
+    read_into(P(json), r);
+    EXPECT_EQ(r.id, 1u);
+    EXPECT_EQ(r.name, "a");
+    EXPECT_EQ(r.opacity, 1.0f);
+    EXPECT_TRUE(r.visible);
+  }
+}
+
 constexpr std::string_view kTwo[] = {"Min", "Max"};
 constexpr std::string_view kThree[] = {"A", "B", "C"};
 constexpr std::string_view kOne[] = {"Only"};
@@ -302,6 +315,33 @@ TEST(JsonIoParse, ReportsSyntaxErrorsAndKeepsTheLastRepeatedKey) {
   EXPECT_EQ((*parse(R"({"a":1,"a":2})"))["a"], 2);
   // A number beyond the f64 range is an error, not a crash.
   EXPECT_FALSE(parse("[1e309]").ok());
+}
+
+TEST(JsonIoParse, RefusesTextAfterTheValueANulByteIncluded) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string text;
+    std::string error;
+  } cases[] = {
+      {"123 x", "parse error at line 1, column 5: syntax error while parsing value - invalid "
+                "literal; last read: '123 x'; expected end of input"},
+      {"[1]]", "parse error at line 1, column 4: syntax error while parsing value - unexpected "
+               "']'; expected end of input"},
+      // A reader of a buffer with a length stops at the NUL byte if it takes it for the end.
+      {"123\0"s, "parse error at line 1, column 4: syntax error while parsing value - invalid "
+                 "literal; last read: '123<U+0000>'; expected end of input"},
+      {"{\"a\":1}\n \0{}"s, "parse error at line 2, column 2: syntax error while parsing value - "
+                           "invalid literal; last read: '1}<U+000A> <U+0000>'; expected end of "
+                           "input"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(parse(c.text).error(), c.error);
+    EXPECT_EQ(parse(c.text, RejectDuplicates{}).error(), c.error);
+  }
+  // A NUL inside a string keeps the library's own message, and whitespace may follow a value.
+  EXPECT_NE(parse("\"a\0\""s).error().find("control character U+0000"), std::string::npos);
+  EXPECT_TRUE(parse(" [1] \n\t").ok());
 }
 
 TEST(JsonIoParse, DuplicateCheckCoversOnlyTheAskedDepthAndKeys) {

@@ -579,16 +579,20 @@ TEST(LayoutSolverFlex, BaselineAlignmentSharesOneLine) {
   for (const Case& c : cases) expect_case(c);
 }
 
-TEST(LayoutSolverFlex, ResultHasOneRectPerChildInInputOrder) {
+TEST(LayoutSolverFlex, WrapsTwelveChildrenIntoLinesInInputOrder) {
+  // Widths 5..11 then 5..9 with gaps of 3 in 60: the first line fits exactly (45 + 5 * 3), the
+  // second stops before a width that would make it 61.
   AutoLayout l;
   l.wrap = true;
   l.item_spacing = 3;
-  std::vector<ChildIn> children;
-  for (int i = 0; i < 50; ++i) children.push_back(box(static_cast<float>(i % 7) + 5, 10));
-  const Solved s = compute(l, {}, children, 60, 100);
-  ASSERT_EQ(s.rects.size(), children.size());
-  for (std::size_t i = 0; i < children.size(); ++i) EXPECT_EQ(s.rects[i].w, children[i].w);
-  EXPECT_EQ(compute(l, {}, children, 60, 100).rects, s.rects);
+  Case c{"twelve children", l, {}, {}, 60, 100, {}, 60, 100};
+  const float xs[] = {0, 8, 17, 27, 38, 50, 0, 14, 22, 31, 41, 0};
+  for (int i = 0; i < 12; ++i) {
+    const float w = static_cast<float>(i % 7) + 5;
+    c.children.push_back(box(w, 10));
+    c.rects.push_back(Rect{xs[i], i < 6 ? 0.0f : i < 11 ? 10.0f : 20.0f, w, 10});
+  }
+  expect_case(c);
 }
 
 }  // namespace

@@ -114,12 +114,32 @@ TEST(GridTracksJson, ShortListsReadPaddedToSixtyFourAndLongerOnesWhole) {
     SCOPED_TRACE(c.json);
     Result<GridTracks> r = json_io::read_text<GridTracks>(c.json);
     ASSERT_TRUE(r) << r.error();
-    EXPECT_EQ(r->tracks.size(), c.size);
+    EXPECT_EQ(r->size(), c.size);
   }
   const GridTracks two = *json_io::read_text<GridTracks>(R"(["Hug",{"Fixed":3}])");
-  EXPECT_EQ(two.tracks[0], GridTrack::hug());
-  EXPECT_EQ(two.tracks[1], GridTrack::fixed(3));
-  EXPECT_EQ(two.tracks[63], GridTrack::flex(1));
+  EXPECT_EQ(two.at(0), GridTrack::hug());
+  EXPECT_EQ(two.at(1), GridTrack::fixed(3));
+  EXPECT_EQ(two.at(63), GridTrack::flex(1));
+}
+
+TEST(GridTracksJson, DefaultListIsImplicitAndWritesAsSixtyFourUnitFlexTracks) {
+  const GridTracks implicit;
+  const GridTracks full(flex_tracks(64));
+  // Frames without grid tracks are copied into every journal image: their lists allocate nothing.
+  EXPECT_EQ(AutoLayout{}.grid_col_tracks.tracks.capacity(), 0u);
+  EXPECT_EQ(implicit.size(), 64u);
+  EXPECT_EQ(implicit, full);
+  EXPECT_EQ(json_io::to_text(implicit), json_io::to_text(full));
+  EXPECT_EQ(to_tree(implicit), to_tree(full));
+
+  GridTracks set;
+  set.set(2, GridTrack::hug());
+  EXPECT_EQ(set.size(), 64u);
+  EXPECT_EQ(set.at(2), GridTrack::hug());
+  EXPECT_EQ(set.at(63), GridTrack::flex(1));
+  set.set(69, GridTrack::fixed(4));
+  EXPECT_EQ(set.size(), 70u);
+  EXPECT_EQ(json_io::read_text<GridTracks>(json_io::to_text(set)).value(), set);
 }
 
 TEST(GridTracksEquality, PositionsPastTheEndCountAsUnitFlex) {
@@ -154,10 +174,10 @@ TEST(GridTracksEquality, PositionsPastTheEndCountAsUnitFlex) {
 TEST(AutoLayoutJson, NanFlexTrackIsWrittenAndReadsBackAsZero) {
   // Non-finite numbers are written so that they read back; a NaN becomes 0.0.
   AutoLayout a;
-  a.grid_col_tracks.tracks[0] = GridTrack::flex(kNaN);
+  a.grid_col_tracks.set(0, GridTrack::flex(kNaN));
   const Value written = Value::parse(json_io::to_text(a));
   ASSERT_TRUE(written.contains("grid_col_tracks"));
-  EXPECT_EQ(json_io::read<AutoLayout>(written)->grid_col_tracks.tracks[0], GridTrack::flex(0));
+  EXPECT_EQ(json_io::read<AutoLayout>(written)->grid_col_tracks.at(0), GridTrack::flex(0));
 }
 
 // The JSON text `base` with one member replaced (or removed when `value` is null).
@@ -325,7 +345,7 @@ TEST(AutoLayoutWithStroke, GrowsPaddingOnlyForAVisibleCountedStroke) {
     layout.stroke_included = c.stroke_included;
     layout.layout_version = c.layout_version;
     layout.padding = {10, 10, 10, 10};
-    layout.grid_row_tracks.tracks[5] = GridTrack::hug();
+    layout.grid_row_tracks.set(5, GridTrack::hug());
     paint::Stroke stroke;
     stroke.paints = c.paints;
     stroke.align = c.align;
@@ -338,6 +358,26 @@ TEST(AutoLayoutWithStroke, GrowsPaddingOnlyForAVisibleCountedStroke) {
     EXPECT_EQ(layout, before);
     grown.padding = before.padding;
     EXPECT_EQ(grown, before);  // nothing else changes
+  }
+}
+
+TEST(AutoLayoutStroke, AddsTheStrokeEvenWhenItIsZeroSoNegativeZeroPaddingBecomesZero) {
+  // The stroke is added whatever its width, and -0.0 + 0.0 is +0.0.
+  for (const paint::StrokeAlign align :
+       {paint::StrokeAlign::Inside, paint::StrokeAlign::Center, paint::StrokeAlign::Outside}) {
+    SCOPED_TRACE(static_cast<int>(align));
+    AutoLayout layout;
+    layout.stroke_included = true;
+    layout.padding = {-0.0f, -0.0f, -0.0f, -0.0f};
+    paint::Stroke stroke;
+    stroke.paints = {visible_paint()};
+    stroke.align = align;
+    stroke.weight = 0;
+    stroke.side_weights = std::array<float, 4>{0, -3, kNaN, 0};
+    for (const float side : layout.with_stroke(stroke).padding) EXPECT_FALSE(std::signbit(side));
+    // Not included: the copy is unchanged, sign and all.
+    layout.stroke_included = false;
+    for (const float side : layout.with_stroke(stroke).padding) EXPECT_TRUE(std::signbit(side));
   }
 }
 

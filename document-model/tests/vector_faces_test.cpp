@@ -65,6 +65,11 @@ TEST(VectorFaces, FoundByHalfEdgeWalks) {
   // Stored directions mixed: the walk does not care.
   VectorNetwork mixed =
       make({{0, 0}, {10, 0}, {10, 10}, {0, 10}}, {{1, 0}, {1, 2}, {3, 2}, {3, 0}});
+  // Rounding in the crossing test puts (0.25, 7.5), just right of the tip, inside the triangle:
+  // the square whose outer walk starts there becomes its hole, as that test decides.
+  VectorNetwork sliver = make({{-14464774, 0}, {0, 7.5f}, {-14464774, 12.375f}},
+                              {{0, 1}, {1, 2}, {2, 0}});
+  add_square(sliver, 0.125f, 7.5f, 0.25f);
   VectorNetwork bad;
   add_square(bad, 0, 0, 10);
   bad.regions.push_back(Region{FillRule::NonZero, {{0, 9}}});
@@ -79,6 +84,9 @@ TEST(VectorFaces, FoundByHalfEdgeWalks) {
        nested,
        {{{{0, 1, 2, 3}, {4, 5, 6, 7}}, 10000}, {{{4, 5, 6, 7}}, 100}}},
       {"dangling segment", dangling, {{{{0, 1, 2, 3}}, 100}}},
+      {"square right of a long thin triangle",
+       sliver,
+       {{{{0, 1, 2}, {3, 4, 5, 6}}, 0}, {{{3, 4, 5, 6}}, 0.0625f}}},
       {"curved self-loop", make({{0, 0}}, {{0, 0, {10, 10}, {-10, 10}}}), {{{{0}}, 0}}},
       {"straight self-loop", make({{0, 0}}, {{0, 0}}), {}},
       {"lens",

@@ -3,7 +3,9 @@
 // `read_into`, `write_text` and `to_tree` overloads with <nlohmann/json_fwd.hpp>.
 //
 // Reading takes a parsed value and throws `ReadError` with the exact message; `json_io::read`
-// turns that into a Result. Records are read from an object (members visited in byte order of
+// turns that into a Result. Every `read_into` replaces its output whole: a record reads as if into
+// a default-constructed one, whatever the output held before (`read_struct` resets it), so a
+// member the text leaves out has its default. Records are read from an object (members visited in byte order of
 // their keys, then the first missing required field in declaration order is reported) or from a
 // positional array. Enumerations are bare names, {"Name": null} or one-key objects.
 //
@@ -201,11 +203,12 @@ constexpr Field<typename MemberTraits<decltype(M)>::Class> field(std::string_vie
   return {key, presence, [](const Value& v, C& o) { read_into(v, o.*M); }};
 }
 
-// Reads a record. `out` must hold the defaults of the optional fields. `name` is the record's
-// name in messages ("Node" gives "struct Node").
+// Reads a record into `out`, first reset to `T{}`, which holds the defaults of the optional
+// fields. `name` is the record's name in messages ("Node" gives "struct Node").
 template <class T, std::size_t N>
 void read_struct(const Value& v, std::string_view name, const Field<T> (&fields)[N], T& out) {
   static_assert(N <= 64);
+  out = T{};
   if (v.is_object()) {
     std::bitset<N> seen;
     for (auto it = v.begin(); it != v.end(); ++it) {

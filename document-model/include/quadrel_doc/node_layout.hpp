@@ -48,11 +48,19 @@ struct GridTrack {
 struct GridTracks {
   static constexpr std::size_t kDefaultCount = 64;
 
+  // Empty stands for the default list of 64 tracks of Flex 1.0, which is kept implicit so that
+  // the many frames without grid tracks allocate nothing for them.
   std::vector<GridTrack> tracks;
 
-  // The default list: 64 tracks of Flex 1.0.
-  GridTracks() : tracks(kDefaultCount) {}
+  GridTracks() = default;
   explicit GridTracks(std::vector<GridTrack> t) : tracks(std::move(t)) {}
+
+  // The number of tracks the list stands for: 64 for the default.
+  std::size_t size() const { return tracks.empty() ? kDefaultCount : tracks.size(); }
+  // Track i; Flex 1.0 past the end.
+  GridTrack at(std::size_t i) const { return i < tracks.size() ? tracks[i] : GridTrack{}; }
+  // Sets track i, first filling the list out to at least the default length with Flex 1.0.
+  void set(std::size_t i, GridTrack t);
 
   // True when some track is not Flex 1.0 (the auto layout writer's test for the key).
   bool has_custom_track() const;

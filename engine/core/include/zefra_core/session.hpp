@@ -197,7 +197,9 @@ class Session {
 
   // Runs `call(*this)`; when `keep_next` was set, the journal of what it changed becomes one undo
   // step (also when the call reports a failure, so the caller can undo what it did change) and
-  // `last_kept_step` names it.
+  // `last_kept_step` names it. When the call throws, what it changed is rolled back as by
+  // `recover_from_panic` before the exception goes on, so whoever catches it finds the session
+  // consistent.
   template <class Call>
   auto keeping(Call&& call) -> decltype(call(*this)) {
     last_kept_step = 0;
@@ -205,7 +207,14 @@ class Session {
     keep_next = false;
     if (!keep) return call(*this);
     doc.begin_journal();
-    auto result = call(*this);
+    auto result = [&] {
+      try {
+        return call(*this);
+      } catch (...) {
+        recover_from_panic();
+        throw;
+      }
+    }();
     keep_journal();
     return result;
   }

@@ -12,6 +12,7 @@
 #include <tbb/parallel_for.h>
 #include <nlohmann/json.hpp>
 
+#include "quadrel_doc/json_io.hpp"
 #include "zefra_core/session.hpp"
 #include "zefra_core/zefra/board_json.hpp"
 
@@ -450,15 +451,46 @@ bool json_space(char c) {
   return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
 }
 
-// One JSON value parsed from the start of `text`; what follows it is not looked at.
+// Where the JSON value at the start of `text` (after whitespace) ends, found by matching brackets
+// outside strings; none when it runs past the end of the text. Brackets of the wrong kind are
+// left for the parse to refuse.
+std::optional<std::size_t> value_end(std::string_view text) {
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  while (i < n && json_space(text[i])) ++i;
+  std::size_t depth = 0;
+  while (i < n) {
+    const char c = text[i];
+    if (c == '"') {
+      std::size_t j = i + 1;
+      while (j < n && text[j] != '"') j += text[j] == '\\' ? 2 : 1;
+      if (j >= n) return std::nullopt;
+      i = j + 1;
+      if (depth == 0) return i;
+      continue;
+    }
+    if (c == '{' || c == '[') {
+      ++depth;
+    } else if (c == '}' || c == ']') {
+      if (depth == 0) return i;
+      if (--depth == 0) return i + 1;
+    } else if (depth == 0 && (c == ',' || json_space(c))) {
+      return i;
+    }
+    ++i;
+  }
+  if (depth > 0) return std::nullopt;
+  return n;
+}
+
+// One JSON value parsed from the start of `text`, with the document's depth limit; what follows
+// it is not looked at.
 std::optional<Json> value_at(std::string_view text) {
-  Json out;
-  nlohmann::detail::json_sax_dom_parser<Json> sax(out, false);
-  const bool ok =
-      Json::sax_parse(text.data(), text.data() + text.size(), &sax, Json::input_format_t::json,
-                      /*strict=*/false);
-  if (!ok || out.is_discarded()) return std::nullopt;
-  return out;
+  const std::optional<std::size_t> end = value_end(text);
+  if (!end) return std::nullopt;
+  quadrel_doc::Result<Json> v = quadrel_doc::json_io::parse(text.substr(0, *end));
+  if (!v) return std::nullopt;
+  return std::move(v).value();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "quadrel_doc/json_io.hpp"
 #include "session/roles.hpp"
 #include "zefra_core/session.hpp"
+#include "zefra_core/zefra/board_json.hpp"
 
 namespace zefra_core::session {
 
@@ -25,12 +26,10 @@ bool has_role(const qd::node::Node& node, std::string_view role) {
 }
 
 std::optional<std::string> frame_element_id(const qd::node::Node& node) {
-  const std::string* text = data_of(node, kFrameElementKey);
-  if (!text) return std::nullopt;
-  const Json v = Json::parse(*text, nullptr, false);
-  if (!v.is_object()) return std::nullopt;
-  const auto it = v.find("id");
-  if (it == v.end() || !it->is_string()) return std::nullopt;
+  const std::optional<Json> v = zefra::stored_json(data_of(node, kFrameElementKey));
+  if (!v || !v->is_object()) return std::nullopt;
+  const auto it = v->find("id");
+  if (it == v->end() || !it->is_string()) return std::nullopt;
   return it->get<std::string>();
 }
 

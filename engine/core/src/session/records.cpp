@@ -26,10 +26,9 @@ std::array<double, 5> computed_box(const qd::Document& doc, const qd::node::Node
 }
 
 Json layout_group_record(const qd::Document& doc, const qd::node::Node& n) {
-  const std::string* text = data_of(n, kFrameElementKey);
-  if (!text) return nullptr;
-  Json rec = Json::parse(*text, nullptr, false);
-  if (!rec.is_object()) return nullptr;
+  std::optional<Json> read = zf::stored_json(data_of(n, kFrameElementKey));
+  if (!read || !read->is_object()) return nullptr;
+  Json rec = std::move(*read);
 
   const auto box = computed_box(doc, n);
   const double opacity = zf::number_or(rec, "opacity", 1);

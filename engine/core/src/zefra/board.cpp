@@ -88,8 +88,8 @@ std::optional<std::pair<std::string, const Json*>> enclosing_frame(const BoardBu
   auto frame_id = s(record, "frameId");
   if (!frame_id) return std::nullopt;
   auto it = b.index.find(*frame_id);
-  if (it == b.index.end() || !is_frame_record(it->second)) return std::nullopt;
-  return std::make_pair(*frame_id, &it->second);
+  if (it == b.index.end() || !is_frame_record(*it->second)) return std::nullopt;
+  return std::make_pair(*frame_id, it->second);
 }
 
 Node layout_group_node(NodeId id, const std::string& group_id, const Json& group) {

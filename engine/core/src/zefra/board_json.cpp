@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "quadrel_doc/json_io.hpp"
+
 namespace zefra_core::zefra {
 
 double round_to(double v, int places) {
@@ -94,6 +96,13 @@ std::optional<std::string> text(const Json& obj, std::string_view key) {
 std::string text_or(const Json& obj, std::string_view key, std::string_view def) {
   std::optional<std::string> t = text(obj, key);
   return t ? std::move(*t) : std::string(def);
+}
+
+std::optional<Json> stored_json(const std::string* text) {
+  if (!text) return std::nullopt;
+  quadrel_doc::Result<Json> v = quadrel_doc::json_io::parse(*text);
+  if (!v) return std::nullopt;
+  return std::move(v).value();
 }
 
 std::vector<std::string> id_list(const Json& obj, std::string_view key) {

@@ -24,13 +24,6 @@ const std::string* data(const Node& node, const std::string& key) {
   return it == node.plugin_data.end() ? nullptr : &it->second;
 }
 
-std::optional<Json> parsed(const std::string* text) {
-  if (!text) return std::nullopt;
-  Json v = Json::parse(*text, nullptr, false);
-  if (v.is_discarded()) return std::nullopt;
-  return v;
-}
-
 // The record that stands for a layout group's frame: the stored record with the box the node
 // has now, keeping each stored number that the single-precision node still agrees with.
 Json layout_frame_element(const Node& node, const Affine& world, Json stored) {
@@ -118,8 +111,10 @@ void visit(const quadrel_doc::Document& doc, NodeId id, const Ctx& ctx, Json& el
                     here.layout_group_id, world);
     } else if (role && *role == "layoutGroup") {
       const std::string gid = element_id(*node);
-      if (auto record = parsed(data(*node, "zefra.layoutGroup"))) groups[gid] = std::move(*record);
-      if (auto frame = parsed(data(*node, "zefra.frameElement"))) {
+      if (auto record = stored_json(data(*node, "zefra.layoutGroup"))) {
+        groups[gid] = std::move(*record);
+      }
+      if (auto frame = stored_json(data(*node, "zefra.frameElement"))) {
         elements.push_back(layout_frame_element(*node, world, std::move(*frame)));
       }
       push_children(*node, -1, here.frame_id, gid, world);
@@ -176,18 +171,14 @@ void fit(const quadrel_doc::Document& doc, NodeId id, std::map<NodeId, Affine>& 
 
 }  // namespace to_document
 
-std::optional<std::pair<std::string, Json>> element_index_entry(const Json& element) {
-  auto id = text(element, "id");
-  if (!id) return std::nullopt;
-  return std::make_pair(std::move(*id), element);
-}
-
-std::map<std::string, Json> element_index(const Json& elements) {
-  std::map<std::string, Json> index;
+ElementIndex element_index(const Json& elements) {
+  ElementIndex index;
   if (!elements.is_array()) return index;
+  // No copies: a board's elements are most of its text.
+  index.reserve(elements.size());
   for (const Json& e : elements) {
-    if (auto entry = element_index_entry(e))
-      index.insert_or_assign(entry->first, std::move(entry->second));
+    const Json* id = member(e, "id");
+    if (id && id->is_string()) index.insert_or_assign(id->get_ref<const std::string&>(), &e);
   }
   return index;
 }

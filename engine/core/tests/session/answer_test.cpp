@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <set>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -181,6 +183,95 @@ TEST(SessionAnswer, UndoAnswersOrderOnlyWhereRestoredElementsLandInsideTheList) 
   s.index();
   EXPECT_FALSE(s.undo_step(undo_frame, true));
   EXPECT_TRUE(s.redo_steps.empty());
+}
+
+TEST(SessionAnswer, UndoOfAStyleStepAnswersTheTextStyles) {
+  Session s = fixtures::open_board(
+      R"({"elements":[{"id":"a","kind":"rectangle","x":0,"y":0,"width":10,"height":10}],
+          "textStyles":[{"id":"h1","name":"Heading"}]})");
+  const auto names = [](const Json& answer) {
+    std::vector<std::string> out;
+    for (const Json& style : answer.at("textStyles")) out.push_back(style.at("name"));
+    return out;
+  };
+  const std::uint64_t renamed = as_step(s, [&] {
+    qd::StyleMetaMap meta = s.doc.style_meta;
+    meta.at("h1").name = "Heading 2";
+    s.doc.set_styles(s.doc.styles, std::move(meta));
+  });
+  const std::optional<Json> undone = s.undo_step(renamed, false);
+  ASSERT_TRUE(undone);
+  EXPECT_EQ(names(*undone), std::vector<std::string>{"Heading"});
+  const std::optional<Json> redone = s.undo_step(renamed, true);
+  ASSERT_TRUE(redone);
+  EXPECT_EQ(names(*redone), std::vector<std::string>{"Heading 2"});
+
+  // A step that leaves the styles alone answers none.
+  const std::uint64_t moved = as_step(s, [&] { edit(s, "a").transform.tx += 1; });
+  const std::optional<Json> plain = s.undo_step(moved, false);
+  ASSERT_TRUE(plain);
+  EXPECT_FALSE(plain->contains("textStyles"));
+}
+
+// ---- compact answers and develop entries ------------------------------------------------------
+
+const char* kPictureBoard = R"({"elements":[
+  {"id":"i","kind":"image","x":0,"y":0,"width":40,"height":30,"file":"p.png",
+   "grade":{"exposure":0.1}},
+  {"id":"a","kind":"rectangle","x":50,"y":0,"width":10,"height":10}]})";
+
+Json run(Session& s, const Json& request) {
+  return s.op(request);
+}
+
+Json grade_of(double exposure) {
+  return Json{{"op", "set"}, {"changes", {{{"id", "i"}, {"grade", {{"exposure", exposure}}}}}}};
+}
+
+Json set_of(const char* id, const char* key, const Json& value) {
+  return Json{{"op", "set"}, {"changes", {{{"id", id}, {key, value}}}}};
+}
+
+TEST(SessionCompact, AGradeOnlyChangeOfAnElementSentWholeTravelsAsADevelopEntry) {
+  Session s = fixtures::open_board(kPictureBoard);
+  s.set_compact();
+  // A change of the rest sends the record whole, so the shell holds it apart from its development.
+  const Json whole = run(s, set_of("i", "file", "q.png"));
+  EXPECT_EQ(ids_in(whole["changed"]), (std::set<std::string>{"i"}));
+
+  const Json graded = run(s, grade_of(0.2));
+  EXPECT_TRUE(graded["changed"].empty());
+  EXPECT_TRUE(graded.contains("geo"));
+  EXPECT_EQ(graded["dev"], Json::parse(R"([["i",null,"{\"exposure\":0.2}"]])"));
+
+  // The shell now holds that development: moving the element sends geometry only.
+  const Json moved = answered(s, [&] { edit(s, "i").transform.tx += 3; });
+  EXPECT_TRUE(moved["changed"].empty());
+  EXPECT_TRUE(moved.contains("geo"));
+  EXPECT_FALSE(moved.contains("dev"));
+}
+
+TEST(SessionCompact, RightAfterSetCompactAGradeOnlyChangeIsSentWhole) {
+  // Turning compact answers on records what the shell holds, but not its parts, so the shell's
+  // copy cannot be told apart from its development yet.
+  Session s = fixtures::open_board(kPictureBoard);
+  s.set_compact();
+  const Json graded = run(s, grade_of(0.3));
+  ASSERT_EQ(ids_in(graded["changed"]), (std::set<std::string>{"i"}));
+  EXPECT_EQ(graded["changed"][0]["grade"], Json::parse(R"({"exposure":0.3})"));
+  EXPECT_FALSE(graded.contains("dev"));
+}
+
+TEST(SessionCompact, ALightSetRewritesWhatTheShellHolds) {
+  Session s = fixtures::open_board(kPictureBoard);
+  s.set_compact();
+  const Json faded = run(s, Json::parse(R"({"op":"set","changes":[{"id":"a","opacity":0.5}]})"));
+  ASSERT_EQ(ids_in(faded["changed"]), (std::set<std::string>{"a"}));
+  EXPECT_EQ(faded["changed"][0]["opacity"], 0.5);
+  // The light answer sent the record whole and remembered it: a move now sends geometry only.
+  const Json moved = answered(s, [&] { edit(s, "a").transform.tx += 3; });
+  EXPECT_TRUE(moved["changed"].empty());
+  EXPECT_TRUE(moved.contains("geo"));
 }
 
 TEST(SessionAnswer, ManyChangedElementsAnswerInTheOrderTheyWereReported) {

@@ -446,6 +446,17 @@ TEST(CompactTopLevelFields, FindsTopLevelValuesByRawKey) {
   }
 }
 
+TEST(CompactTopLevelFields, RefusesValuesNestedBeyondTheDocumentLimit) {
+  // A value this deep could overflow the stack in a later recursive dump or comparison.
+  auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  const std::string deep = R"({"grade":1,"develop":)" + nested(100000) + "}";
+  const auto found = pictures::top_level_fields(deep, {"develop", "grade"});
+  EXPECT_EQ(found[0], std::nullopt);
+  EXPECT_EQ(found[1], 1);
+  const std::string shallow = R"({"develop":)" + nested(127) + "}";
+  EXPECT_TRUE(pictures::top_level_fields(shallow, {"develop", "grade"})[0]);
+}
+
 TEST(CompactTopLevelFields, NeverReadsPastTheEndOfAnyPrefix) {
   const std::string text =
       R"({"develop" : {"a":"b\\\"c","d":[1,{"e":"\""}]},"x\\":"y\"","grade":-1.5e3})";

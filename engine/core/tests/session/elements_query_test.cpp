@@ -87,8 +87,21 @@ TEST(ElementsQuery, WithoutFieldsAnswersWholeRecords) {
     SCOPED_TRACE(request);
     const Json answer = s.elements_op_inner(Json::parse(request));
     ASSERT_EQ(answer.size(), 1u);
-    EXPECT_EQ(answer["elements"],
-              Json::array({*element_of(s, *s.node("t")), *element_of(s, *s.node("n"))}));
+    EXPECT_EQ(answer["elements"], Json::parse(R"([
+      {"angle":0.0,"fontFamily":"sans","fontFeatures":{},"fontSize":20.0,"fontWeight":400,
+       "frameId":"F","groupIds":["g"],"height":20.0,"id":"t","italic":false,"kind":"text",
+       "letterSpacing":0.0,"lineHeight":{"auto":{}},"locked":false,"opacity":1.0,
+       "paragraph":{"hangingList":false,"indent":0.0,"listSpacing":0.0},"paragraphSpacing":0.0,
+       "strokeColor":"#1E1E1EFF","text":"hello","textAlign":"left","textCase":"original",
+       "textDecoration":"none","textLists":[],"textResize":"widthAndHeight","textRuns":[],
+       "verticalAlign":"top","width":50.0,"x":20.0,"y":20.0},
+      {"angle":0.0,"fillColor":"#00000000","fontFamily":"sans","fontFeatures":{},"fontSize":20.0,
+       "fontWeight":400,"height":100.0,"id":"n","italic":false,"kind":"note",
+       "letterSpacing":0.0,"lineHeight":{"auto":{}},"locked":false,"opacity":1.0,
+       "paragraph":{"hangingList":false,"indent":0.0,"listSpacing":0.0},"paragraphSpacing":0.0,
+       "strokeColor":"#1E1E1EFF","text":"memo","textAlign":"left","textCase":"original",
+       "textDecoration":"none","textLists":[],"textRuns":[],"verticalAlign":"top",
+       "width":100.0,"x":400.0,"y":0.0}])"));
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <set>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -830,6 +831,33 @@ TEST(SessionSteps, KeepingKeepsTheStepOfACallThatReportsFailure) {
   ASSERT_TRUE(result);
   EXPECT_EQ(to_string(*result), "Moved(\"R\")");
   EXPECT_EQ(s.last_kept_step, 1u);
+  EXPECT_EQ(s.undo_steps.size(), 1u);
+}
+
+TEST(SessionSteps, KeepingRollsBackACallThatThrows) {
+  Board b;
+  const NodeId r = b.add(b.page, NodeKind::Rectangle{}, "R");
+  const NodeId gone = b.add(b.page, NodeKind::Rectangle{}, "G");
+  Session s = b.opened();
+  const qd::Document before = s.doc;
+  s.keep_next = true;
+  EXPECT_THROW(s.keeping([&](Session& in) -> int {
+    in.doc.get_mut(r)->opacity = 0.5f;
+    (void)in.doc.remove(gone);
+    throw std::runtime_error("midway");
+  }),
+               std::runtime_error);
+  EXPECT_FALSE(s.doc.journal);
+  EXPECT_EQ(s.doc.nodes, before.nodes);
+  EXPECT_EQ(s.last_kept_step, 0u);
+  EXPECT_TRUE(s.undo_steps.empty());
+  EXPECT_EQ(s.tree_problem(), std::nullopt);
+  // The next kept call journals and keeps as usual.
+  s.keep_next = true;
+  (void)s.keeping([&](Session& in) {
+    in.doc.get_mut(r)->opacity = 0.25f;
+    return 0;
+  });
   EXPECT_EQ(s.undo_steps.size(), 1u);
 }
 

@@ -226,7 +226,8 @@ TEST(ElementIndex, KeepsTheLaterOfTwoElementsWithOneId) {
                                         {"id":5},{"x":3},"A",null])");
   const auto index = element_index(elements);
   ASSERT_EQ(index.size(), 2u);
-  EXPECT_EQ(index.at("A"), json::parse(R"({"id":"A","x":2})"));
+  EXPECT_EQ(*index.at("A"), json::parse(R"({"id":"A","x":2})"));
+  EXPECT_EQ(index.at("A"), &elements[2]);
   EXPECT_TRUE(element_index(json::object()).empty());
 }
 

@@ -16,6 +16,7 @@
 #include "quadrel_doc/geom.hpp"
 #include "quadrel_doc/node_id.hpp"
 #include "quadrel_doc/result.hpp"
+#include "zefra_core/zefra/node_walk.hpp"
 
 namespace zefra_core::zefra {
 
@@ -39,7 +40,7 @@ struct BoardBuild {
   quadrel_doc::Document doc;
   quadrel_doc::NodeId page;
   // Element id -> record, the later of two records with one id winning.
-  std::map<std::string, nlohmann::json> index;
+  ElementIndex index;
   // Containers made so far: frames by element id, layout groups by group id, and groups by the
   // container they were made in and their group id.
   std::map<std::string, quadrel_doc::NodeId, std::less<>> frames;

@@ -66,6 +66,10 @@ std::optional<std::string> text(const Json& obj, std::string_view key);
 // The key's text, else `def`.
 std::string text_or(const Json& obj, std::string_view key, std::string_view def);
 
+// A stored JSON text (element blobs, layout records) parsed with the document's rules and depth
+// limit; none when there is no text or it does not parse.
+std::optional<Json> stored_json(const std::string* text);
+
 // The strings of an id array in order, skipping items that are not strings; empty when the key
 // is not an array.
 std::vector<std::string> id_list(const Json& obj, std::string_view key);

@@ -8,6 +8,8 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -48,11 +50,9 @@ void fit(const quadrel_doc::Document& doc, quadrel_doc::NodeId id,
 
 }  // namespace to_document
 
-// The index entry of one value of a board's "elements": its "id" text and a copy of it; none for
-// a value that is not an object with a text "id".
-std::optional<std::pair<std::string, nlohmann::json>> element_index_entry(
-    const nlohmann::json& element);
-// Every entry of an "elements" array by id; of two elements with one id the later wins.
-std::map<std::string, nlohmann::json> element_index(const nlohmann::json& elements);
+// The objects of an "elements" array by their text "id", pointing into the array, which must
+// outlive the index; of two elements with one id the later wins.
+using ElementIndex = std::unordered_map<std::string_view, const nlohmann::json*>;
+ElementIndex element_index(const nlohmann::json& elements);
 
 }  // namespace zefra_core::zefra
