@@ -289,20 +289,7 @@ std::optional<bool> relayout_one(Document& doc, const edit::Edit& edit, NodeId i
 }  // namespace
 
 bool is_container(const Node& n) {
-  using T = NodeKind::Tag;
-  switch (n.kind.tag()) {
-    case T::Page:
-    case T::Frame:
-    case T::Group:
-    case T::Section:
-    case T::BooleanOp:
-    case T::Component:
-    case T::ComponentSet:
-    case T::Instance:
-      return true;
-    default:
-      return false;
-  }
+  return qd::is_container(n.kind) && !n.kind.is<NodeKind::Unknown>();
 }
 
 const AutoLayout* auto_layout_of(const Node& n) {

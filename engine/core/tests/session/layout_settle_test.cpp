@@ -24,8 +24,11 @@ NodeKind auto_frame(qd::node::LayoutDirection direction, Sizing sizing, float pa
   return f;
 }
 
+// The node's size; (-1, -1) when the element is missing.
 qd::geom::Vec2 size_of(const Session& s, const char* id) {
-  return s.doc.get(*s.node(id))->size;
+  const std::optional<NodeId> n = s.node(id);
+  const qd::node::Node* node = n ? s.doc.get(*n) : nullptr;
+  return node ? node->size : qd::geom::Vec2{-1, -1};
 }
 
 TEST(SettleLayout, AnEditedChildResizesEveryHuggingAncestorAndNothingElse) {
@@ -37,7 +40,7 @@ TEST(SettleLayout, AnEditedChildResizesEveryHuggingAncestorAndNothingElse) {
   const NodeId other = b.add(b.page, auto_frame(LayoutDirection::Horizontal, Sizing::Hug, 0), "other");
   b.add(other, NodeKind::Rectangle{}, "q");
   b.at(other).size = {999, 999};
-  Session s = b.bare();
+  Session s = b.opened();
 
   s.op(Json::parse(R"({"op":"set","changes":[{"id":"r","width":50}]})"));
   EXPECT_EQ(size_of(s, "inner"), (qd::geom::Vec2{50, 10}));
@@ -58,16 +61,18 @@ TEST(SettleLayout, AHandResizedFillChildKeepsItsNewWidth) {
   const NodeId c = b.add(row, NodeKind::Rectangle{}, "c");
   b.at(c).size = {200, 10};
   b.at(c).layout_child.horizontal = Sizing::Fill;
-  Session s = b.bare();
+  Session s = b.opened();
 
   s.op(Json::parse(R"({"op":"set","changes":[{"id":"c","width":120}]})"));
-  const qd::node::Node* n = s.doc.get(*s.node("c"));
+  const std::optional<NodeId> id = s.node("c");
+  ASSERT_TRUE(id);
+  const qd::node::Node* n = s.doc.get(*id);
   EXPECT_EQ(n->size.x, 120.0f);
   EXPECT_EQ(n->layout_child.horizontal, Sizing::Fixed);
 
   // A light change goes around the rules and the layout.
   s.op(Json::parse(R"({"op":"set","changes":[{"id":"c","name":"x"}]})"));
-  EXPECT_EQ(s.doc.get(*s.node("c"))->size.x, 120.0f);
+  EXPECT_EQ(size_of(s, "c").x, 120.0f);
 }
 
 }  // namespace
