@@ -5,9 +5,10 @@
 #include <cmath>
 #include <compare>
 #include <limits>
-#include <numeric>
+#include <tuple>
 
 #include "layout/columns.hpp"
+#include "layout/total_order.hpp"
 
 namespace zefra_core::grid {
 
@@ -16,15 +17,8 @@ namespace {
 constexpr double kGrey = 0.06;
 constexpr double kEdge = 6;
 
-bool before(double l, double r) {
-  return std::strong_order(l, r) < 0;
-}
-
-std::vector<std::size_t> iota(std::size_t n) {
-  std::vector<std::size_t> out(n);
-  std::iota(out.begin(), out.end(), std::size_t{0});
-  return out;
-}
+using layout::before;
+using layout::iota;
 
 template <class T>
 const T* entry(std::span<const std::optional<T>> list, std::size_t i) {
@@ -90,8 +84,7 @@ std::vector<std::size_t> board_order(std::span<const Box> boxes) {
   if (boxes.empty()) return {};
   std::vector<double> heights;
   for (const Box& b : boxes) heights.push_back(b.h);
-  std::stable_sort(heights.begin(), heights.end(), before);
-  const double u = std::fmax(heights[heights.size() / 2], 1.0);
+  const double u = std::fmax(layout::upper_median(std::move(heights)), 1.0);
   std::vector<std::size_t> out = iota(boxes.size());
   sort_by(out, [&](std::size_t i) {
     return std::pair{Total{std::floor(boxes[i].y / u)}, Total{boxes[i].x}};

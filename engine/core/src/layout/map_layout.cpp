@@ -5,6 +5,7 @@
 #include <cmath>
 #include <compare>
 #include <numeric>
+#include <optional>
 #include <tuple>
 
 #include <unicode/uchar.h>

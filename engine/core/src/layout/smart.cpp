@@ -1,27 +1,21 @@
 // Arrangements, tidying, clusters and the nearest free place on plain boxes.
 #include "zefra_core/layout/smart.hpp"
 
+#include "layout/total_order.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <compare>
 #include <cstdint>
-#include <numeric>
 #include <unordered_map>
 
 namespace zefra_core::smart {
 
 namespace {
 
-// IEEE totalOrder, the order of every sort here.
-bool before(double l, double r) {
-  return std::strong_order(l, r) < 0;
-}
-
-std::vector<std::size_t> iota(std::size_t n) {
-  std::vector<std::size_t> out(n);
-  std::iota(out.begin(), out.end(), std::size_t{0});
-  return out;
-}
+using layout::before;
+using layout::iota;
+using layout::upper_median;
 
 std::vector<B> swapped(std::span<const B> boxes) {
   std::vector<B> out;
@@ -40,12 +34,6 @@ bool even(const std::vector<double>& gaps) {
 std::vector<double> non_negative(std::vector<double> gaps) {
   std::erase_if(gaps, [](double g) { return !(g >= 0); });
   return gaps;
-}
-
-// The value at index count / 2 after a sort in total order.
-double upper_median(std::vector<double> values) {
-  std::stable_sort(values.begin(), values.end(), before);
-  return values[values.size() / 2];
 }
 
 // Lines the boxes of one row or column up along x from the first one, `gap` apart.
@@ -277,7 +265,7 @@ std::optional<std::vector<Point>> tidy(std::span<const B> boxes) {
   return out;
 }
 
-Rows clusters(std::span<const B> boxes, std::span<const bool> fixed) {
+Rows clusters(std::span<const B> boxes, const std::vector<bool>& fixed) {
   const std::size_t n = boxes.size();
   const auto is_fixed = [&](std::size_t i) { return i < fixed.size() && fixed[i]; };
   std::vector<double> sides;

@@ -137,7 +137,7 @@ TEST(SmartNearestFree, FallsBackToTheScanAndThenToTheBoxItself) {
   others.push_back({-200, 300, 1e6, 1e6});
   EXPECT_EQ(nearest_free({0, 0, 50, 50}, others, 20), (B{0, 0, 50, 50}));
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  EXPECT_EQ(nearest_free({0, 0, 50, 50}, std::vector<B>{{nan, 0, 10, 10}}, 20),
+  EXPECT_EQ(nearest_free({0, 0, 50, 50}, std::vector<B>{{nan, nan, 10, 10}}, 20),
             (B{0, 0, 50, 50}));
 }
 

@@ -12,15 +12,11 @@
 #include <utility>
 #include <vector>
 
+#include "zefra_core/layout/smart.hpp"
+
 namespace zefra_core::grid {
 
-struct Box {
-  double x = 0;
-  double y = 0;
-  double w = 0;
-  double h = 0;
-  friend bool operator==(const Box&, const Box&) = default;
-};
+using Box = smart::B;
 
 // Measured picture facts; hue in degrees.
 struct Facts {

@@ -54,7 +54,7 @@ std::vector<Point> relay(std::span<const B> boxes, const Rows& rows, bool force_
 // New top-left corners lining 2 to 99 boxes up in a row, a column or a grid; none otherwise.
 std::optional<std::vector<Point>> tidy(std::span<const B> boxes);
 // Groups of nearby boxes; a fixed box is a group of its own.
-Rows clusters(std::span<const B> boxes, std::span<const bool> fixed);
+Rows clusters(std::span<const B> boxes, const std::vector<bool>& fixed);
 // One offset per box laying the boxes out in lines of `per_row` in reading order.
 std::vector<Point> lay_clusters(std::span<const B> boxes, std::size_t per_row);
 // The nearest box of `want`'s size that keeps `gap` from every other box; `want` itself when
