@@ -35,10 +35,6 @@ bool differs(float a, float b) {
   return std::fabs(a - b) > kTolerance;
 }
 
-bool in_flow(const Document& doc, const Node& n) {
-  return !n.layout_child.absolute && qd::variables_apply::resolve_node(doc, n)->visible;
-}
-
 // The text payload of a Text node, else null.
 const qd::node::TextProps* text_of(const Node& n) {
   const auto* t = n.kind.get_if<NodeKind::Text>();
@@ -192,15 +188,19 @@ bool layout_self_at(Document& doc, const edit::Edit& edit, NodeId frame, std::si
   std::vector<char> flowing(children.size(), 0);
   for (int pass = 0; pass < kMaxPasses; ++pass) {
     std::vector<NodeId> ids;
+    std::vector<const Node*> nodes;
     std::vector<ChildIn> ins;
     ids.reserve(children.size());
+    nodes.reserve(children.size());
     ins.reserve(children.size());
     for (std::size_t i = 0; i < children.size(); ++i) {
       std::optional<ChildIn> in = doc.flow_child_input(children[i], horizontal);
+      const Node* c = in ? doc.get(children[i]) : nullptr;
       flowing[i] = in.has_value();
       if (!in) continue;
-      set_baseline(*doc.get(children[i]), *in);
+      set_baseline(*c, *in);
       ids.push_back(children[i]);
+      nodes.push_back(c);
       ins.push_back(*in);
     }
     const Node* now = doc.get(frame);
@@ -213,7 +213,8 @@ bool layout_self_at(Document& doc, const edit::Edit& edit, NodeId frame, std::si
     bool again = false;
     const std::size_t count = std::min({ids.size(), ins.size(), solved.rects.size()});
     for (std::size_t i = 0; i < count; ++i) {
-      const Node* c = doc.get(ids[i]);
+      // Nodes stay where they are in the store while the layout writes into them.
+      const Node* c = nodes[i];
       const ChildIn& in = ins[i];
       const qd::geom::Rect& r = solved.rects[i];
       float hw = r.h;

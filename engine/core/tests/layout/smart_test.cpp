@@ -108,7 +108,7 @@ TEST(SmartClusters, JoinsBoxesCloserThanTheThreshold) {
 
 TEST(SmartClusters, LaysClustersOutInLines) {
   std::vector<B> boxes;
-  for (int i = 0; i < 12; ++i) boxes.push_back({i * 1000.0, 0, 100, 100 + i});
+  for (int i = 0; i < 12; ++i) boxes.push_back({i * 1000.0, 0, 100, 100.0 + i});
   const std::vector<Point> moves = lay_clusters(boxes, 10);
   // The gap is 100 × 0.1, raised to 80; the second line starts below the tallest of the first.
   EXPECT_EQ(moves[1], (Point{180 - 1000, 0}));
