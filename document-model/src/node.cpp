@@ -58,6 +58,18 @@ constexpr json_io::Field<Node> kNodeFields[] = {
 
 }  // namespace
 
+FrameProps* frame_props(Node& n) {
+  return const_cast<FrameProps*>(frame_props(std::as_const(n)));
+}
+
+const FrameProps* frame_props(const Node& n) {
+  if (const auto* f = n.kind.get_if<NodeKind::Frame>()) return &f->props;
+  if (const auto* c = n.kind.get_if<NodeKind::Component>()) return &c->props;
+  if (const auto* s = n.kind.get_if<NodeKind::ComponentSet>()) return &s->props;
+  if (const auto* i = n.kind.get_if<NodeKind::Instance>()) return &i->frame;
+  return nullptr;
+}
+
 // The members both writers put out, in declaration order; both
 // writers share it so their omissions cannot drift apart. Number tests are IEEE comparisons, so
 // -0.0 counts as 0 and a NaN is written.

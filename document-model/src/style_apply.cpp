@@ -11,15 +11,6 @@ bool refers(const node::Node& n, std::string_view key, std::string_view style_id
   return it != n.style_refs.end() && it->second == style_id;
 }
 
-// The frame properties of Frame, Component, ComponentSet and Instance nodes.
-node::FrameProps* grid_frame_of(node::Node& n) {
-  if (auto* f = n.kind.get_if<node::NodeKind::Frame>()) return &f->props;
-  if (auto* c = n.kind.get_if<node::NodeKind::Component>()) return &c->props;
-  if (auto* s = n.kind.get_if<node::NodeKind::ComponentSet>()) return &s->props;
-  if (auto* i = n.kind.get_if<node::NodeKind::Instance>()) return &i->frame;
-  return nullptr;
-}
-
 }  // namespace
 
 namespace library_ops {
@@ -60,7 +51,7 @@ void apply_style_values(node::Node& n, const Style& style, std::string_view styl
       break;
     case Style::Kind::Grid:
       if (refers(n, "grid", style_id)) {
-        if (node::FrameProps* f = grid_frame_of(n)) {
+        if (node::FrameProps* f = node::frame_props(n)) {
           f->grids = std::get<std::vector<paint::LayoutGrid>>(style.value);
         }
       }

@@ -32,11 +32,8 @@ const std::string* as_alias(const variables::VariableValue& v) {
 }
 // The auto-layout slot of an auto-layout-capable frame, or null for other kinds.
 std::optional<node::AutoLayout>* auto_layout_of(node::Node& n) {
-  if (auto* f = n.kind.get_if<node::NodeKind::Frame>()) return &f->props.auto_layout;
-  if (auto* c = n.kind.get_if<node::NodeKind::Component>()) return &c->props.auto_layout;
-  if (auto* s = n.kind.get_if<node::NodeKind::ComponentSet>()) return &s->props.auto_layout;
-  if (auto* i = n.kind.get_if<node::NodeKind::Instance>()) return &i->frame.auto_layout;
-  return nullptr;
+  node::FrameProps* f = node::frame_props(n);
+  return f ? &f->auto_layout : nullptr;
 }
 
 // Kinds whose cached outlines follow their size and corners.

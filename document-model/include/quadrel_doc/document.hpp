@@ -20,6 +20,7 @@
 
 #include "quadrel_doc/comments.hpp"
 #include "quadrel_doc/geom.hpp"
+#include "quadrel_doc/layout_solver.hpp"
 #include "quadrel_doc/library.hpp"
 #include "quadrel_doc/load_repair.hpp"
 #include "quadrel_doc/node.hpp"
@@ -200,6 +201,9 @@ class Document {
   NodeId next_gap_id();
   // The node's transform composed with those of its ancestors; the identity for an absent id.
   geom::Affine world_transform(NodeId id) const;
+  // The solver input of a flow child of an auto-layout frame whose main axis is x when
+  // `horizontal`; none for a missing, hidden (also through a variable) or absolute node.
+  std::optional<layout_solver::ChildIn> flow_child_input(NodeId id, bool horizontal) const;
 
   // ---- journal and change log ----
   void begin_journal();

@@ -267,6 +267,11 @@ struct Node {
   friend bool operator==(const Node&, const Node&) = default;
 };
 
+// The frame properties of a frame-like node (Frame, Component, ComponentSet, Instance); null for
+// every other kind.
+FrameProps* frame_props(Node& n);
+const FrameProps* frame_props(const Node& n);
+
 // JSON (conventions in json_io.hpp).
 void read_into(const nlohmann::json& v, FrameProps& out);
 void read_into(const nlohmann::json& v, ArcData& out);

@@ -26,6 +26,10 @@
 #include "quadrel_doc/node_id.hpp"
 #include "quadrel_doc/result.hpp"
 
+namespace zefra_core::rules {
+struct Was;
+}
+
 namespace zefra_core::session {
 
 using quadrel_doc::NodeId;
@@ -292,6 +296,10 @@ class Session {
   void settle_moved_parents(std::set<NodeId> parents);
   // Fits a group to its children.
   void refit(NodeId node);
+  // The sizing rules after a hand edit of the nodes remembered in `was` (rules::resized_by_hand);
+  // `keep_children` leaves the children of resized containers where the edit put them.
+  void hand_edited(const std::map<NodeId, rules::Was>& was, bool keep_children,
+                   const std::vector<NodeId>& edited);
   // Moves elements by an offset; exact elements in place, as the pending shift.
   void move_by(const std::vector<std::string>& ids, bool answer, double dx, double dy);
   // Puts one element's top-left at (x, y) in world units; none for a missing node.

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "zefra_core/layout/rules.hpp"
 #include "zefra_core/session.hpp"
 #include "zefra_core/session/compact.hpp"
 #include "zefra_core/zefra/board_json.hpp"
@@ -74,6 +75,8 @@ Json Session::set_op(const Json& request, const std::vector<std::string>& select
     for (const Json& change : *changes) light = light && keys_among(change, kLightKeys);
   }
 
+  // What the hand-edit rules compare with once the records are written.
+  const rules::WasMap was = light ? rules::WasMap{} : rules::remember(doc, ids);
   const Json selection = selection_ids;
   const bool order_current = order_rev == doc.dirty.revision;
   if (const std::optional<Structural> failed = patch(records)) {
@@ -99,6 +102,8 @@ Json Session::set_op(const Json& request, const std::vector<std::string>& select
         {"changed", std::move(changed)}, {"removed", Json::array()}, {"selection", selection}};
   }
 
+  const Json* keep = zf::member(request, "keepChildren");
+  hand_edited(was, keep && keep->is_boolean() && keep->get<bool>(), ids);
   settle(ids, {});
   Json answer = this->answer(rev0);
   answer["selection"] = selection;

@@ -7,16 +7,24 @@
 #include <unordered_set>
 
 #include "session/roles.hpp"
+#include "zefra_core/layout/layout.hpp"
+#include "zefra_core/layout/rules.hpp"
 #include "zefra_core/session.hpp"
 #include "zefra_core/session/layout_hooks.hpp"
 
 namespace zefra_core::layout {
 
-// Auto-layout and masonry frames are laid out by the board layout service; until it is part of
-// the library these calls leave the frames as they are.
-void layout_node(session::Session&, edit::Tx&, NodeId) {}
-void relayout_up(session::Session&, edit::Tx&, NodeId) {}
-void relayout_up_many(session::Session&, edit::Tx&, const std::vector<NodeId>&) {}
+void layout_node(session::Session& session, edit::Tx& tx, NodeId frame) {
+  layout_node(session.doc, tx.edit, frame);
+}
+
+void relayout_up(session::Session& session, edit::Tx& tx, NodeId node) {
+  relayout_up(session.doc, tx.edit, node);
+}
+
+void relayout_up_many(session::Session& session, edit::Tx& tx, const std::vector<NodeId>& nodes) {
+  relayout_up_many(session.doc, tx.edit, nodes);
+}
 
 }  // namespace zefra_core::layout
 
@@ -29,13 +37,7 @@ using qd::node::NodeKind;
 namespace {
 
 bool is_auto_layout_frame(const Node& n) {
-  if (const auto* f = n.kind.get_if<NodeKind::Frame>()) return f->props.auto_layout.has_value();
-  if (const auto* c = n.kind.get_if<NodeKind::Component>()) return c->props.auto_layout.has_value();
-  if (const auto* s = n.kind.get_if<NodeKind::ComponentSet>()) {
-    return s->props.auto_layout.has_value();
-  }
-  if (const auto* i = n.kind.get_if<NodeKind::Instance>()) return i->frame.auto_layout.has_value();
-  return false;
+  return layout::auto_layout_of(n) != nullptr;
 }
 
 }  // namespace
@@ -104,12 +106,36 @@ void Session::settle(std::vector<NodeId> touched,
     if (!n || held.count(id) > 0 || (n->parent && held.count(*n->parent) > 0)) continue;
     if (listed.insert(id).second) laid_out.push_back(id);
   }
-  edit::Tx tx;
+  // Each touched frame is laid out once, innermost first: a frame inside another touched frame
+  // is laid out by the outer one's walk, and the walk upward starts above each laid-out frame.
+  std::unordered_set<NodeId> frames;
   for (const NodeId id : laid_out) {
     const Node* n = doc.get(id);
-    if (n && is_auto_layout_frame(*n)) layout::layout_node(*this, tx, id);
+    if (n && is_auto_layout_frame(*n)) frames.insert(id);
   }
-  layout::relayout_up_many(*this, tx, laid_out);
+  // The outermost touched frame at or above the node, if any.
+  const auto cover = [&](NodeId id) {
+    std::optional<NodeId> top;
+    const Node* n = doc.get(id);
+    for (std::size_t steps = 0; n && steps <= kMaxDepth; ++steps) {
+      if (frames.count(n->id) > 0) top = n->id;
+      n = n->parent && n->id != root ? doc.get(*n->parent) : nullptr;
+    }
+    return top;
+  };
+  std::vector<std::pair<std::size_t, NodeId>> outermost;
+  for (const NodeId id : frames) {
+    if (cover(id) == id) outermost.emplace_back(depth_of(doc, id), id);
+  }
+  std::sort(outermost.begin(), outermost.end(), [](const auto& l, const auto& r) {
+    return l.first != r.first ? l.first > r.first : l.second < r.second;
+  });
+  edit::Tx tx;
+  for (const auto& entry : outermost) layout::layout_node(*this, tx, entry.second);
+  std::vector<NodeId> starts;
+  starts.reserve(laid_out.size());
+  for (const NodeId id : laid_out) starts.push_back(cover(id).value_or(id));
+  layout::relayout_up_many(*this, tx, starts);
 }
 
 void Session::settle_moved_parents(std::set<NodeId> parents) {
@@ -123,6 +149,13 @@ void Session::settle_moved_parents(std::set<NodeId> parents) {
     layout::layout_node(*this, tx, parent);
     layout::relayout_up(*this, tx, parent);
   }
+}
+
+void Session::hand_edited(const std::map<NodeId, rules::Was>& was, bool keep_children,
+                          const std::vector<NodeId>& edited) {
+  const edit::Edit edit;
+  rules::resized_by_hand(doc, edit, was, keep_children,
+                         std::set<NodeId>(edited.begin(), edited.end()));
 }
 
 void refit_up(Session& s, NodeId from) {

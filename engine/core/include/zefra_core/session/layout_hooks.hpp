@@ -1,7 +1,6 @@
-// The entry points of the board layout service that the session's settling calls after an edit:
-// laying out one auto-layout or masonry frame and laying out upward from changed nodes. Settling,
-// patches and moves call them through one scratch edit record per pass, so the layout lands in one
-// place once the service exists.
+// The session's entry points into the board layout (zefra_core/layout/layout.hpp): laying out one
+// auto-layout or masonry frame and laying out upward from changed nodes. Settling, patches and
+// moves call them through one scratch edit record per pass.
 #pragma once
 
 #include <vector>
