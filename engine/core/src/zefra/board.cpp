@@ -35,12 +35,6 @@ using quadrel_doc::node::NodeKind;
 // any cycle of frames naming each other.
 constexpr int kMaxFrameDepth = 64;
 
-// Compact JSON text; text that is not valid UTF-8 is written with replacement characters
-// instead of throwing.
-std::string compact(const Json& v) {
-  return v.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
-
 // The document store's message for a refused insertion.
 std::string insert_error(DocError e) {
   const std::string id = quadrel_doc::to_string(e.id);
@@ -98,7 +92,7 @@ Node layout_group_node(NodeId id, const std::string& group_id, const Json& group
   n.source_id = group_id;
   n.name = text_or(group, "name", "Auto layout");
   n.plugin_data["zefra.role"] = "layoutGroup";
-  n.plugin_data["zefra.layoutGroup"] = compact(group);
+  n.plugin_data["zefra.layoutGroup"] = compact_text(group);
   return n;
 }
 
@@ -109,7 +103,7 @@ void take_frame_element(BoardBuild& b, NodeId layout_group, const Json& record) 
   n.stroke = stroke(record);
   n.corner_radii.fill(static_cast<float>(f(record, "cornerRadius", 0)));
   n.size = {static_cast<float>(f(record, "width", 0)), static_cast<float>(f(record, "height", 0))};
-  n.plugin_data["zefra.frameElement"] = compact(record);
+  n.plugin_data["zefra.frameElement"] = compact_text(record);
   b.world[layout_group] = box_affine(record);
 }
 
@@ -154,12 +148,12 @@ void settle_transforms(BoardBuild& b) {
 void write_page_data(BoardBuild& b, const Json& board) {
   Node& page = *b.doc.get_mut(b.page);
   const Json* version = member(board, "version");
-  page.plugin_data["zefra.version"] = version ? compact(*version) : "1";
+  page.plugin_data["zefra.version"] = version ? compact_text(*version) : "1";
   if (const Json* camera = member(board, "camera")) {
-    page.plugin_data["zefra.camera"] = compact(*camera);
+    page.plugin_data["zefra.camera"] = compact_text(*camera);
   }
   if (const Json* guides = member(board, "guides")) {
-    page.plugin_data["zefra.guides"] = compact(*guides);
+    page.plugin_data["zefra.guides"] = compact_text(*guides);
   }
 }
 
@@ -348,7 +342,7 @@ Result<BoardDocument> board_to_document(const Json& board) {
       if (!b.layout_groups.count(gid)) orphans[gid] = rec;
     }
     if (!orphans.empty()) {
-      b.doc.get_mut(b.page)->plugin_data["zefra.orphanGroups"] = compact(orphans);
+      b.doc.get_mut(b.page)->plugin_data["zefra.orphanGroups"] = compact_text(orphans);
     }
   }
   return BoardDocument{std::move(b.doc), b.page};

@@ -105,6 +105,10 @@ std::optional<Json> stored_json(const std::string* text) {
   return std::move(v).value();
 }
 
+std::string compact_text(const Json& v) {
+  return v.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
 std::vector<std::string> id_list(const Json& obj, std::string_view key) {
   std::vector<std::string> out;
   const Json* v = member(obj, key);

@@ -91,12 +91,6 @@ bool modelled(std::string_view key, Family family) {
   return false;
 }
 
-// Compact text of a record; text that is not valid UTF-8 (possible in records built in code)
-// is kept with replacement characters rather than failing the conversion.
-std::string compact(const Json& v) {
-  return v.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
-
 // A point count: only a non-negative integer counts, clamped to 3 ... 60.
 std::uint32_t point_count(const Json& record, std::uint32_t def) {
   const std::optional<std::uint64_t> n = count(record, "pointCount");
@@ -451,7 +445,7 @@ Node element_node_with(NodeId id, const Json& record, std::string_view id_text,
                             number_or(record, "angle", 0), number_or(record, "opacity", 1)};
   node.plugin_data["zefra.geometry"] = geometry_text(given);
   node.plugin_data["zefra.kind"] = std::string(kind_word);
-  node.plugin_data["zefra"] = compact(extras);
+  node.plugin_data["zefra"] = compact_text(extras);
   return node;
 }
 

@@ -69,6 +69,9 @@ std::string text_or(const Json& obj, std::string_view key, std::string_view def)
 // A stored JSON text (element blobs, layout records) parsed with the document's rules and depth
 // limit; none when there is no text or it does not parse.
 std::optional<Json> stored_json(const std::string* text);
+// Compact JSON text of a record; text that is not valid UTF-8 (possible in records built in code)
+// is written with replacement characters instead of failing.
+std::string compact_text(const Json& v);
 
 // The strings of an id array in order, skipping items that are not strings; empty when the key
 // is not an array.
