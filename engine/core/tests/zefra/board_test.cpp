@@ -364,6 +364,7 @@ json hostile_board(std::mt19937& rng) {
       "opacity",    "strokeWidth", "cornerRadius",  "fontSize",      "letterSpacing",
       "innerRadius", "paragraphSpacing", "cornerSmoothing"};
   static const char* const kGroupIds[] = {"g", "h", "", "x"};
+  static const char* const kBoxKeys[] = {"x", "y", "width", "height"};
   json elements = json::array();
   const int count = 1 + static_cast<int>(rng() % 6);
   for (int i = 0; i < count; ++i) {
@@ -382,8 +383,8 @@ json hostile_board(std::mt19937& rng) {
     // A small position next to a box of 1e37 (rotated, or in a group fitted around one) lies
     // below the single-precision step of the transform and drifts by that step; such boxes stay
     // unrotated and ungrouped here.
-    const bool huge = std::any_of(e.begin(), e.end(), [](const json& v) {
-      return v.is_number() && std::fabs(v.get<double>()) > 1e6;
+    const bool huge = std::any_of(std::begin(kBoxKeys), std::end(kBoxKeys), [&](const char* key) {
+      return e.contains(key) && std::fabs(e[key].get<double>()) > 1e6;
     });
     if (huge) e["angle"] = 0;
     if (rng() % 3 == 0 && !huge) e["groupIds"] = {pick(kGroupIds)};
@@ -402,6 +403,8 @@ TEST(BoardRoundTrip, HostileBoardsReachAFixedPointAfterOneRound) {
     const json board = hostile_board(rng);
     SCOPED_TRACE(board.dump());
     const json first = round_trip(board);
+    // The generated boards hold no null, so any null here is a number the writer lost.
+    EXPECT_EQ(first.dump().find("null"), std::string::npos) << first.dump();
     const json second = round_trip(first);
     const json third = round_trip(second);
     EXPECT_EQ(third, second) << json::diff(second, third).dump();
