@@ -106,7 +106,10 @@ std::size_t VectorNetwork::simplify(float tolerance) {
     // given up for a new one at the corner, while a junction must stay on the loop, so that run
     // keeps its segments.
     const bool seam_moved = run.closed && m >= 2 && !(anchors[0].point == vertices[first].pos);
-    if (m < 2 || (seam_moved && !smooth_two_way(first))) {
+    // A fit with more points than the run had is no simplification; refitting its output again
+    // would grow the network without end.
+    const bool grows = run.closed ? m > run.entries.size() : m > run.entries.size() + 1;
+    if (m < 2 || grows || (seam_moved && !smooth_two_way(first))) {
       copy_run();
       continue;
     }

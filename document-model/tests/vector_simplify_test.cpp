@@ -202,5 +202,38 @@ TEST(VectorSimplify, IsolatedVerticesAreCompactedAndInvalidNetworksLeftAlone) {
   EXPECT_EQ(bad, before);
 }
 
+TEST(VectorSimplify, NeverReturnsMoreVerticesThanItWasGiven) {
+  // Far from the origin the fit of a loop can need more points than the loop had; refitting
+  // that output again used to multiply the points on every call.
+  struct Case {
+    const char* name;
+    VectorNetwork network;
+    float tolerance;
+  };
+  VectorNetwork self_loop;
+  self_loop.add_vertex(3.7e9f, 1.7e9f);
+  self_loop.segments.push_back(Segment{0, 0, {2.5e8f, -1.5e8f}, {-1.5e8f, -2.5e8f}});
+  VectorNetwork far_circle = chain(circle_points(8, 5e8f), true, true);
+  for (Vertex& v : far_circle.vertices) v.pos = {v.pos.x + 1e8f, v.pos.y + 9e8f};
+  std::vector<Vec2> wave;
+  for (int i = 0; i < 12; ++i) {
+    wave.push_back({1e8f + 3e7f * static_cast<float>(i), (i % 2 == 0 ? 1e9f : 9.6e8f)});
+  }
+  const Case cases[] = {{"self loop", self_loop, 4.75f},
+                        {"far circle", far_circle, 1.0f},
+                        {"far zigzag", chain(wave, false, false), 1.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VectorNetwork n = c.network;
+    for (int call = 0; call < 3; ++call) {
+      const std::size_t before = n.vertices.size();
+      n.simplify(c.tolerance);
+      EXPECT_LE(n.vertices.size(), before);
+      EXPECT_LE(n.segments.size(), c.network.segments.size());
+      EXPECT_TRUE(n.is_valid());
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quadrel_doc::vector

@@ -68,8 +68,9 @@ Result<NodeId> insert(BoardBuild& b, NodeId parent, Node node) {
 }
 
 Affine box_affine(const Json& record) {
-  return world_affine(f(record, "x", 0), f(record, "y", 0), f(record, "width", 0),
-                      f(record, "height", 0), f(record, "angle", 0));
+  return world_affine(box_number(record, "x", 0), box_number(record, "y", 0),
+                      box_number(record, "width", 0), box_number(record, "height", 0),
+                      f(record, "angle", 0));
 }
 
 bool is_frame_record(const Json& record) {
@@ -101,8 +102,8 @@ void take_frame_element(BoardBuild& b, NodeId layout_group, const Json& record) 
   Node& n = *b.doc.get_mut(layout_group);
   n.fills = solid_fill(record);
   n.stroke = stroke(record);
-  n.corner_radii.fill(static_cast<float>(f(record, "cornerRadius", 0)));
-  n.size = {static_cast<float>(f(record, "width", 0)), static_cast<float>(f(record, "height", 0))};
+  n.corner_radii.fill(f32_or(record, "cornerRadius", 0));
+  n.size = box_size(record);
   n.plugin_data["zefra.frameElement"] = compact_text(record);
   b.world[layout_group] = box_affine(record);
 }
@@ -172,6 +173,9 @@ void read_text_styles(BoardBuild& b, const Json& board) {
   }
 }
 
+Result<bool> place_node(BoardBuild& b, NodeId parent, const Json& record, const std::string& id,
+                        const std::string& kind);
+
 // Places one non-frame element record: into its frame, its layout group and its groups.
 Result<bool> place_element(BoardBuild& b, const Json& record, const Json& groups,
                            std::vector<std::string>& used_layout_groups) {
@@ -210,10 +214,23 @@ Result<bool> place_element(BoardBuild& b, const Json& record, const Json& groups
 
   auto inner = group_chain(b, parent, record);
   if (!inner) return Error{inner.error()};
+  // A "layoutFrameOf" that lost to an "autoLayoutGroupId" naming no group would make the
+  // written record, which no longer carries that id, a layout frame on the next reading.
+  const auto frame_of = s(record, "layoutFrameOf");
+  if (frame_of && member(groups, *frame_of) && !group) {
+    Json plain = record;
+    plain.erase("layoutFrameOf");
+    return place_node(b, *inner, plain, id, kind);
+  }
+  return place_node(b, *inner, record, id, kind);
+}
+
+Result<bool> place_node(BoardBuild& b, NodeId parent, const Json& record, const std::string& id,
+                        const std::string& kind) {
   Node node = element_node_with(new_node_id(b.doc), record, id, kind);
   const NodeId node_id = node.id;
   b.world[node_id] = box_affine(record);
-  auto placed = insert(b, *inner, std::move(node));
+  auto placed = insert(b, parent, std::move(node));
   if (!placed) return Error{placed.error()};
   return true;
 }
@@ -297,6 +314,35 @@ Result<NodeId> frame_node_at(BoardBuild& b, const Json& record, const std::strin
   return frame_chain(b, record, id, true);
 }
 
+namespace {
+
+// The elements with a fresh id for every record whose text id a later record repeats, or none
+// when no id repeats. The later record keeps the id, as the element index has it, so frames and
+// links resolve the same way on every reading and a written board repeats no id. The fresh id is
+// the id followed by "~" and the smallest number from 2 that no record's id takes.
+std::optional<Json> with_unique_ids(const Json& elements) {
+  std::map<std::string, std::size_t, std::less<>> last;
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    if (auto id = s(elements[i], "id")) last[*id] = i;
+  }
+  std::optional<Json> out;
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    auto id = s(elements[i], "id");
+    if (!id || last[*id] == i) continue;
+    if (!out) out = elements;
+    for (std::uint64_t n = 2;; ++n) {
+      std::string fresh = *id + "~" + std::to_string(n);
+      if (last.count(fresh)) continue;
+      last.emplace(fresh, i);
+      (*out)[i]["id"] = std::move(fresh);
+      break;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 Result<BoardDocument> board_to_document(const Json& board) {
   BoardBuild b;
   b.doc = quadrel_doc::Document::make_new("Board");
@@ -308,7 +354,13 @@ Result<BoardDocument> board_to_document(const Json& board) {
   const Json* groups_value = member(board, "groups");
   const Json& groups = groups_value && groups_value->is_object() ? *groups_value : kNone;
 
-  if (elements) b.index = element_index(*elements);
+  // Kept alive for the whole conversion: the index and frame chains point into it.
+  std::optional<Json> renamed;
+  if (elements) {
+    renamed = with_unique_ids(*elements);
+    if (renamed) elements = &*renamed;
+    b.index = element_index(*elements);
+  }
 
   std::vector<std::string> used_layout_groups;
   if (elements) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <nlohmann/json.hpp>
 
@@ -57,9 +58,23 @@ double number_or(const Json& obj, std::string_view key, double def) {
   return number(obj, key).value_or(def);
 }
 
+double in_f32_range(double v) {
+  constexpr double kMax = std::numeric_limits<float>::max();
+  return std::isnan(v) ? v : std::clamp(v, -kMax, kMax);
+}
+
+float to_f32(double v) {
+  return static_cast<float>(in_f32_range(v));
+}
+
+std::optional<float> f32_of(const Json& v) {
+  const std::optional<double> n = number_of(v);
+  return n ? std::optional<float>(to_f32(*n)) : std::nullopt;
+}
+
 float f32_or(const Json& obj, std::string_view key, float def) {
-  const std::optional<double> n = number(obj, key);
-  return n ? static_cast<float>(*n) : def;
+  const Json* v = member(obj, key);
+  return v ? f32_of(*v).value_or(def) : def;
 }
 
 bool flag(const Json& obj, std::string_view key) {

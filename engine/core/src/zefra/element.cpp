@@ -104,9 +104,9 @@ quadrel_doc::node::ArcData arc_of(const Json& record) {
   if (!v || !v->is_array() || v->size() != 3) return arc;
   const double start = number_of((*v)[0]).value_or(0.0);
   const double turns = number_of((*v)[1]).value_or(1.0);
-  arc.start = static_cast<float>(start);
-  arc.end = static_cast<float>(start + turns * kTau);
-  arc.inner_radius = static_cast<float>(number_of((*v)[2]).value_or(0.0));
+  arc.start = to_f32(start);
+  arc.end = to_f32(start + turns * kTau);
+  arc.inner_radius = to_f32(number_of((*v)[2]).value_or(0.0));
   return arc;
 }
 
@@ -373,7 +373,7 @@ Node element_node_with(NodeId id, const Json& record, std::string_view id_text,
   if (!id_text.empty()) node.source_id = std::string(id_text);
   node.name = text_or(record, "name", "");
 
-  node.size = {f32_or(record, "width", 0), f32_or(record, "height", 0)};
+  node.size = box_size(record);
   node.opacity = f32_or(record, "opacity", 1);
   node.locked = bool_or(record, "locked", false);
   node.visible = !bool_or(record, "hidden", false);
@@ -440,9 +440,7 @@ Node element_node_with(NodeId id, const Json& record, std::string_view id_text,
     }
   }
 
-  const ExactGeometry given{number_or(record, "x", 0),     number_or(record, "y", 0),
-                            number_or(record, "width", 0), number_or(record, "height", 0),
-                            number_or(record, "angle", 0), number_or(record, "opacity", 1)};
+  const ExactGeometry given = given_geometry(record);
   node.plugin_data["zefra.geometry"] = geometry_text(given);
   node.plugin_data["zefra.kind"] = std::string(kind_word);
   node.plugin_data["zefra"] = compact_text(extras);

@@ -1,5 +1,6 @@
 #include "zefra_core/zefra/geometry.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -76,6 +77,22 @@ std::string geometry_text(const ExactGeometry& g) {
     out.append(buf, ec == std::errc() ? ptr : buf);
   }
   return out;
+}
+
+double box_number(const Json& v, std::string_view key, double def) {
+  const double n = number_or(v, key, def);
+  return std::isnan(n) ? def : std::clamp(n, -kBoxLimit, kBoxLimit);
+}
+
+quadrel_doc::geom::Vec2 box_size(const Json& record) {
+  return {static_cast<float>(box_number(record, "width", 0)),
+          static_cast<float>(box_number(record, "height", 0))};
+}
+
+ExactGeometry given_geometry(const Json& record) {
+  return {box_number(record, "x", 0),      box_number(record, "y", 0),
+          box_number(record, "width", 0),  box_number(record, "height", 0),
+          number_or(record, "angle", 0),   in_f32_range(number_or(record, "opacity", 1))};
 }
 
 double f(const Json& v, std::string_view key, double def) {

@@ -28,9 +28,7 @@ const std::string* data(const Node& node, const std::string& key) {
 // has now, keeping each stored number that the single-precision node still agrees with.
 Json layout_frame_element(const Node& node, const Affine& world, Json stored) {
   if (!stored.is_object()) stored = Json::object();
-  const Json box = Json::array({number_or(stored, "x", 0), number_or(stored, "y", 0),
-                                number_or(stored, "width", 0), number_or(stored, "height", 0),
-                                number_or(stored, "angle", 0), number_or(stored, "opacity", 1)});
+  const Json box = given_geometry(stored);
   const BoxPlace place = zefra_geometry(world, node.size.x, node.size.y);
   // Adding zero turns an angle of -0 into 0.
   const double angle = place.angle + 0.0;

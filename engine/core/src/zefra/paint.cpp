@@ -51,8 +51,7 @@ qp::GradientHandles handles_of(const Json& value) {
   if (const Json* h = member(value, "handles"); h && h->is_array()) {
     for (const Json& p : *h) {
       if (p.is_array() && p.size() >= 2 && p[0].is_number() && p[1].is_number()) {
-        points.push_back(
-            {static_cast<float>(p[0].get<double>()), static_cast<float>(p[1].get<double>())});
+        points.push_back({*f32_of(p[0]), *f32_of(p[1])});
       }
     }
   }
@@ -105,7 +104,7 @@ qp::Image image_of(const Json& value) {
       c && c->is_array() && c->size() == 4 &&
       std::all_of(c->begin(), c->end(), [](const Json& n) { return n.is_number(); })) {
     std::array<float, 4> rect{};
-    for (std::size_t i = 0; i < 4; ++i) rect[i] = static_cast<float>((*c)[i].get<double>());
+    for (std::size_t i = 0; i < 4; ++i) rect[i] = *f32_of((*c)[i]);
     if (rect[2] > 0 && rect[3] > 0) image.crop = rect;
   }
   return image;
@@ -170,7 +169,7 @@ std::optional<std::array<float, 4>> four_of(const Json& record, std::string_view
   if (!v || !v->is_array() || v->size() != 4) return std::nullopt;
   std::array<float, 4> out{};
   for (std::size_t i = 0; i < 4; ++i) {
-    out[i] = (*v)[i].is_number() ? static_cast<float>((*v)[i].get<double>()) : 0.0F;
+    out[i] = f32_of((*v)[i]).value_or(0.0F);
   }
   return out;
 }
@@ -383,7 +382,7 @@ void read_paints(const Json& record, quadrel_doc::node::Node& node) {
   if (const Json* v = member(record, "strokeDashes"); v && v->is_array()) {
     s.dashes.clear();
     for (const Json& d : *v) {
-      if (d.is_number()) s.dashes.push_back(static_cast<float>(d.get<double>()));
+      if (const std::optional<float> dash = f32_of(d)) s.dashes.push_back(*dash);
     }
   }
   if (const auto cap = text(record, "strokeCap")) {
@@ -398,8 +397,8 @@ void read_paints(const Json& record, quadrel_doc::node::Node& node) {
   }
   if (auto sides = four_of(record, "strokeSides")) s.side_weights = *sides;
   if (auto radii = four_of(record, "cornerRadii")) node.corner_radii = *radii;
-  if (const auto smoothing = number(record, "cornerSmoothing")) {
-    node.corner_smoothing = static_cast<float>(*smoothing);
+  if (const Json* smoothing = member(record, "cornerSmoothing")) {
+    if (const std::optional<float> v = f32_of(*smoothing)) node.corner_smoothing = *v;
   }
 }
 

@@ -93,9 +93,9 @@ ExportPreset export_of(const Json& entry) {
     }
   }
   if (const std::optional<double> w = number(entry, "width")) {
-    p.constraint = ExportConstraint::width(static_cast<float>(*w));
+    p.constraint = ExportConstraint::width(to_f32(*w));
   } else if (const std::optional<double> h = number(entry, "height")) {
-    p.constraint = ExportConstraint::height(static_cast<float>(*h));
+    p.constraint = ExportConstraint::height(to_f32(*h));
   } else {
     p.constraint = ExportConstraint::scale(f32_or(entry, "scale", 1));
   }

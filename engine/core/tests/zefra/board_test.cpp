@@ -1,5 +1,9 @@
 #include "zefra_core/zefra/board.hpp"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -278,6 +282,133 @@ TEST(DocumentToBoard, ContainersWithoutSourceIdAreNamedByNodeId) {
   group.source_id.reset();
   json board = document_to_board(d.document, d.page);
   EXPECT_EQ(board["elements"][0]["groupIds"], json::array({"n" + std::to_string(group.id.value)}));
+}
+
+// board -> document -> board.
+json round_trip(const json& board) {
+  auto r = board_to_document(board);
+  EXPECT_TRUE(r.ok()) << r.error();
+  if (!r.ok()) return json();
+  return document_to_board(r.value().document, r.value().page);
+}
+
+TEST(BoardRoundTrip, NumbersBeyondSinglePrecisionReadBackAsWritten) {
+  struct Case {
+    const char* record;
+    const char* key;
+    json first;  // what the first round writes
+  };
+  const double max = std::numeric_limits<float>::max();
+  const Case cases[] = {
+      {R"({"strokeWidth":1e39})", "strokeWidth", max},
+      {R"({"cornerRadius":-1e300})", "cornerRadius", -max},
+      {R"({"opacity":1e39})", "opacity", max},
+      {R"({"x":1e39})", "x", 1e37},
+      {R"({"y":-1e300})", "y", -1e37},
+      {R"({"width":1e300,"x":5})", "width", 1e37},
+      {R"({"height":-1e39})", "height", -1e37},
+      {R"({"strokeDashes":[1e39,2]})", "strokeDashes", json::array({max, 2.0})},
+      {R"({"strokeSides":[1e39,-1e39,1,2]})", "strokeSides", json::array({max, -max, 1.0, 2.0})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.record);
+    json board = {{"elements", json::array({json::parse(c.record)})}};
+    board["elements"][0]["id"] = "a";
+    board["elements"][0]["kind"] = "rectangle";
+    const json first = round_trip(board);
+    EXPECT_EQ(first["elements"][0][c.key], c.first);
+    EXPECT_EQ(round_trip(first), first);
+  }
+  const json text = json::parse(
+      R"({"elements":[{"id":"t","kind":"text","text":"x","fontSize":1e39,"letterSpacing":-1e300}]})");
+  const json first = round_trip(text);
+  EXPECT_EQ(first["elements"][0]["fontSize"], max);
+  EXPECT_EQ(round_trip(first), first);
+}
+
+TEST(BoardRoundTrip, RepeatedIdsKeepTheLastRecordAndRenameTheEarlierOnes) {
+  // The later record wins the id, as frame links read it; the earlier one is renamed so that
+  // a written board repeats no id.
+  const json first = round_trip(json::parse(
+      R"({"elements":[{"id":"a","frameId":"d"},{"id":"d"},{"id":"d","kind":"frame"},
+                      {"id":"d~2","kind":"note"}]})"));
+  std::vector<std::pair<std::string, std::string>> got;
+  for (const json& e : first["elements"]) {
+    got.emplace_back(e["id"].get<std::string>(), e["kind"].get<std::string>());
+  }
+  EXPECT_EQ(got, (std::vector<std::pair<std::string, std::string>>{
+                     {"d", "frame"}, {"a", "image"}, {"d~3", "image"}, {"d~2", "note"}}));
+  EXPECT_EQ(first["elements"][1]["frameId"], "d");
+  EXPECT_EQ(round_trip(first), first);
+}
+
+TEST(BoardRoundTrip, LayoutFrameThatLostToAnotherLayoutIdStaysAnElement) {
+  const json first = round_trip(json::parse(
+      R"({"groups":{"g":{}},"elements":[{"layoutFrameOf":"g","autoLayoutGroupId":""}]})"));
+  ASSERT_EQ(first["elements"].size(), 1u);
+  EXPECT_FALSE(first["elements"][0].contains("layoutFrameOf"));
+  EXPECT_EQ(first["groups"], json::parse(R"({"g":{}})"));
+  EXPECT_EQ(round_trip(first), first);
+}
+
+// A board of hostile records: numbers beyond every range, ids repeated and reused as links.
+json hostile_board(std::mt19937& rng) {
+  const auto pick = [&](const auto& list) { return list[rng() % std::size(list)]; };
+  static const double kNumbers[] = {0,     1.5,      -3,     1e39,  -1e39, 1e300, -1e300,
+                                    3.4e38, 1e-300,  1e37,   -2e37, 12345.678, 0.3, 7};
+  static const char* const kIds[] = {"a", "b", "d", "n2", "n7", "d~2", "g"};
+  static const char* const kKinds[] = {"rectangle", "frame", "ellipse", "text",
+                                       "note",      "image", "star",    "diamond"};
+  static const char* const kNumberKeys[] = {
+      "x",          "y",           "width",         "height",        "angle",
+      "opacity",    "strokeWidth", "cornerRadius",  "fontSize",      "letterSpacing",
+      "innerRadius", "paragraphSpacing", "cornerSmoothing"};
+  static const char* const kGroupIds[] = {"g", "h", "", "x"};
+  static const char* const kBoxKeys[] = {"x", "y", "width", "height"};
+  json elements = json::array();
+  const int count = 1 + static_cast<int>(rng() % 6);
+  for (int i = 0; i < count; ++i) {
+    json e = json::object();
+    if (rng() % 6 != 0) e["id"] = pick(kIds);
+    e["kind"] = pick(kKinds);
+    if (e["kind"] == "text" || e["kind"] == "note") e["text"] = "t";
+    for (const char* key : kNumberKeys) {
+      if (rng() % 3 == 0) e[key] = pick(kNumbers);
+    }
+    if (rng() % 4 == 0) e["strokeDashes"] = {pick(kNumbers), pick(kNumbers)};
+    if (rng() % 4 == 0) {
+      e["strokeSides"] = {pick(kNumbers), pick(kNumbers), pick(kNumbers), pick(kNumbers)};
+    }
+    if (rng() % 2 == 0) e["frameId"] = pick(kIds);
+    // A small position next to a box of 1e37 (rotated, or in a group fitted around one) lies
+    // below the single-precision step of the transform and drifts by that step; such boxes stay
+    // unrotated and ungrouped here.
+    const bool huge = std::any_of(std::begin(kBoxKeys), std::end(kBoxKeys), [&](const char* key) {
+      return e.contains(key) && std::fabs(e[key].get<double>()) > 1e6;
+    });
+    if (huge) e["angle"] = 0;
+    if (rng() % 3 == 0 && !huge) e["groupIds"] = {pick(kGroupIds)};
+    if (rng() % 3 == 0) e["autoLayoutGroupId"] = pick(kGroupIds);
+    if (rng() % 4 == 0) e["layoutFrameOf"] = pick(kGroupIds);
+    elements.push_back(std::move(e));
+  }
+  json board = {{"elements", std::move(elements)}};
+  if (rng() % 2 == 0) board["groups"] = {{"g", json::object()}, {"h", {{"name", "H"}}}};
+  return board;
+}
+
+TEST(BoardRoundTrip, HostileBoardsReachAFixedPointAfterOneRound) {
+  std::mt19937 rng(20261217);
+  for (int i = 0; i < 300; ++i) {
+    const json board = hostile_board(rng);
+    SCOPED_TRACE(board.dump());
+    const json first = round_trip(board);
+    // The generated boards hold no null, so any null here is a number the writer lost.
+    EXPECT_EQ(first.dump().find("null"), std::string::npos) << first.dump();
+    const json second = round_trip(first);
+    const json third = round_trip(second);
+    EXPECT_EQ(third, second) << json::diff(second, third).dump();
+  }
 }
 
 }  // namespace

@@ -44,8 +44,17 @@ const Json* member(const Json& obj, std::string_view key);
 
 // Any JSON number (unsigned, signed or floating), else `def`.
 double number_or(const Json& obj, std::string_view key, double def);
-// The same, narrowed to single precision.
+// The same, narrowed with `to_f32`.
 float f32_or(const Json& obj, std::string_view key, float def);
+
+// v in single precision, a value beyond the single-precision range as the largest finite one of
+// its sign: the board writes non-finite numbers as null, so an infinity read here would not come
+// back on the next reading.
+float to_f32(double v);
+// v clamped to the single-precision range without narrowing it (NaN stays NaN).
+double in_f32_range(double v);
+// Any JSON number narrowed with `to_f32`, else none.
+std::optional<float> f32_of(const Json& v);
 // The number when present, else none.
 std::optional<double> number(const Json& obj, std::string_view key);
 

@@ -54,6 +54,21 @@ std::optional<ExactGeometry> parse_geometry(std::string_view text);
 // digits that read back to the same double, joined by ",".
 std::string geometry_text(const ExactGeometry& g);
 
+// The largest magnitude of a box number (x, y, width, height) read from a record: far beyond any
+// board, and small enough that the box's centre and corners, and the boxes of groups fitted
+// around it, stay finite in single precision.
+inline constexpr double kBoxLimit = 1e37;
+
+// The key's number clamped to ±kBoxLimit, else `def`.
+double box_number(const nlohmann::json& v, std::string_view key, double def);
+
+// A record's "width" and "height" as a node size (box numbers, 0 when missing).
+quadrel_doc::geom::Vec2 box_size(const nlohmann::json& record);
+
+// A record's x, y, width, height (box numbers, 0 when missing), "angle" (0 when missing) and
+// "opacity" (1 when missing, clamped to the single-precision range), as the record gave them.
+ExactGeometry given_geometry(const nlohmann::json& record);
+
 // The key's number when `v` is an object and the key holds a JSON number, else `def`.
 double f(const nlohmann::json& v, std::string_view key, double def);
 // The key's text when `v` is an object and the key holds a JSON string, else none.
