@@ -55,7 +55,7 @@ namespace zefra_app::input {
 
 using board::Rect;
 using draw::Out;
-using R = draw::Drag::Role;
+using DragRole = draw::Drag::Role;
 
 namespace {
 
@@ -94,7 +94,7 @@ void App::path_preview(Answer& a, uint32_t colour, const std::vector<Point>& pts
 
 std::vector<uint32_t> App::erase_at(double x, double y, double zoom) {
   std::vector<uint32_t> out;
-  if (!draw_ || draw_->role != R::Erasing) return out;
+  if (!draw_ || draw_->role != DragRole::Erasing) return out;
   const Point from = draw_->last_sample.value_or(Point{x, y});
   const double dist = std::hypot(x - from.x, y - from.y);
   const double n = std::max(std::ceil(dist / (4 / zoom)), 1.0);
@@ -121,7 +121,7 @@ void App::draw_down(const InputEvent& e, Answer& a) {
   d.start = p;
   switch (tool) {
     case kDraw: case kArrowTool: case kLineTool:
-      d.role = R::Stroke;
+      d.role = DragRole::Stroke;
       d.freehand = tool == kDraw;
       d.points = {p};
       draw_ = d;
@@ -135,7 +135,7 @@ void App::draw_down(const InputEvent& e, Answer& a) {
       return;
     }
     case kLaser:
-      d.role = R::Laser;
+      d.role = DragRole::Laser;
       draw_ = d;
       laser_points.push_back({p.x, p.y, clock()});
       a.laser = 1;
@@ -143,7 +143,7 @@ void App::draw_down(const InputEvent& e, Answer& a) {
       set_tool(a, out_code(21));
       return;
     case kEraser: {
-      d.role = R::Erasing;
+      d.role = DragRole::Erasing;
       draw_ = d;
       Out o = out_code(10);
       for (uint32_t r : erase_at(p.x, p.y, e.zoom)) o.list.push_back(r);
@@ -158,13 +158,13 @@ void App::draw_down(const InputEvent& e, Answer& a) {
         set_tool(a, o);
         return;
       }
-      d.role = R::TextBox;
+      d.role = DragRole::TextBox;
       draw_ = d;
       set_tool(a, out_code(5));
       return;
     }
     case kConnector: {
-      d.role = R::Connector;
+      d.role = DragRole::Connector;
       auto r = board.attach_near(false, 0, p.x, p.y, e.zoom);
       if (r) {
         d.attached = true;
@@ -178,7 +178,7 @@ void App::draw_down(const InputEvent& e, Answer& a) {
     }
     default: {
       if (e.ctx(CE_CTX_SNAP) && e.ctx(CE_CTX_GRID) && !e.command()) p = {round24(p.x), round24(p.y)};
-      d.role = R::Shape;
+      d.role = DragRole::Shape;
       d.start = p;
       draw_ = d;
       change_selection(0, {}, a);
@@ -204,7 +204,7 @@ bool App::flow_down(const InputEvent& e, Answer& a) {
   for (int i = 0; i < 4; ++i) {
     if (std::hypot(handles[i].x - e.view.x, handles[i].y - e.view.y) > 10) continue;
     draw::Drag d;
-    d.role = R::Flow;
+    d.role = DragRole::Flow;
     d.direction = i;
     d.row = *r;
     d.anchor = anchors[i];
@@ -234,7 +234,7 @@ void App::draw_step(const InputEvent& e, Answer& a) {
   draw::Drag& g = release ? *ended : d;
 
   switch (g.role) {
-    case R::Shape: {
+    case DragRole::Shape: {
       if (release) {
         Out o = out_code(2);
         o.first = 0;
@@ -276,7 +276,7 @@ void App::draw_step(const InputEvent& e, Answer& a) {
       set_tool(a, o);
       return;
     }
-    case R::Stroke: {
+    case DragRole::Stroke: {
       if (!release) {
         if (g.freehand) {
           if (view_dist(g.points.back()) >= 1) g.points.push_back(p);
@@ -304,7 +304,7 @@ void App::draw_step(const InputEvent& e, Answer& a) {
       set_tool(a, o);
       return;
     }
-    case R::TextBox: {
+    case DragRole::TextBox: {
       if (!release) {
         a.tool_chrome = std::vector<board::ChromePath>{rect_path(g.start, p, style.outline, 1 / zoom)};
         return;
@@ -323,7 +323,7 @@ void App::draw_step(const InputEvent& e, Answer& a) {
       }
       return;
     }
-    case R::Erasing: {
+    case DragRole::Erasing: {
       if (!release) {
         std::vector<uint32_t> rows = erase_at(p.x, p.y, zoom);
         if (rows.empty()) return;
@@ -337,7 +337,7 @@ void App::draw_step(const InputEvent& e, Answer& a) {
       set_tool(a, o);
       return;
     }
-    case R::EndDrag: {
+    case DragRole::EndDrag: {
       auto t = board.attach_near(true, g.row, p.x, p.y, zoom);
       std::optional<int> side;
       if (t) side = board.side_at(*t, p.x, p.y);
@@ -349,13 +349,13 @@ void App::draw_step(const InputEvent& e, Answer& a) {
       set_tool(a, o);
       return;
     }
-    case R::Bend: {
+    case DragRole::Bend: {
       Out o = out_code(release ? 28 : 27);
       o.box[0] = p.x, o.box[1] = p.y;
       set_tool(a, o);
       return;
     }
-    case R::Connector: {
+    case DragRole::Connector: {
       auto t = board.attach_near(g.attached, g.row, p.x, p.y, zoom);
       std::optional<int> side;
       if (t) side = board.side_at(*t, p.x, p.y);
@@ -385,7 +385,7 @@ void App::draw_step(const InputEvent& e, Answer& a) {
       set_tool(a, o);
       return;
     }
-    case R::Flow: {
+    case DragRole::Flow: {
       if (std::hypot(e.view.x - g.press_view.x, e.view.y - g.press_view.y) > 3) g.moving = true;
       if (!g.moving) {
         if (release) {
@@ -418,12 +418,12 @@ void App::draw_step(const InputEvent& e, Answer& a) {
       set_tool(a, o);
       return;
     }
-    case R::Laser:
+    case DragRole::Laser:
       if (!release) laser_points.push_back({p.x, p.y, clock()});
       a.laser = release ? 3 : 2;
       a.laser_point = p;
       return;
-    case R::Builder:
+    case DragRole::Builder:
       return;  // no shape builder in this library yet: the gesture just ends
   }
 }
