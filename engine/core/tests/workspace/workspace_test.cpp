@@ -1,5 +1,6 @@
 #include "zefra_core/workspace/workspace.hpp"
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,12 @@ std::vector<std::string> rows(const Workspace& w) {
 
 void set_boards(Workspace& w, const std::vector<std::string>& paths) {
   w.boards.clear();
-  for (const std::string& p : paths) w.boards.push_back(Board{p});
+  for (const std::string& p : paths) w.boards.push_back(Board{p, 1});
+}
+
+Folder folder(const char* id, const char* name, std::optional<std::string> parent = std::nullopt,
+              bool collapsed = false) {
+  return Folder{id, name, std::move(parent), collapsed};
 }
 
 TEST(WorkspaceIndex, UnreadableTextOpensEmpty) {
@@ -105,7 +111,7 @@ TEST(WorkspaceIndex, WritesInCanonicalForm) {
 
 TEST(WorkspaceState, AnswersBoardsFoldersAndMaps) {
   Workspace w;
-  w.boards = {Board{"/a", 12.5}, Board{"/b"}};
+  w.boards = {Board{"/a", 12.5}, Board{"/b", -std::numeric_limits<double>::infinity()}};
   w.folders = {Folder{"f", "F", "p", false}};
   w.icons = {{"/a", "sf:x"}};
   EXPECT_EQ(w.state(), (Json{{"boards", {{{"path", "/a"}, {"modified", 12.5}},
@@ -119,8 +125,8 @@ TEST(WorkspaceState, AnswersBoardsFoldersAndMaps) {
 
 TEST(WorkspaceTree, FoldersThenBoardsAtEachLevel) {
   Workspace w;
-  w.folders = {Folder{"a", "A"}, Folder{"b", "B", "a"}, Folder{"c", "C", std::nullopt, true},
-               Folder{"d", "D", "missing"}};
+  w.folders = {folder("a", "A"), folder("b", "B", "a"), folder("c", "C", std::nullopt, true),
+               folder("d", "D", "missing")};
   set_boards(w, {"/1", "/2", "/3", "/4", "/5"});
   w.keys = {{"/2", "k2"}};
   w.placement = {{"k2", "a"}, {"/3", "b"}, {"/4", "c"}, {"/5", "missing"}};
@@ -146,7 +152,7 @@ TEST(WorkspaceTree, StoredParentCyclesAreBrokenOnReading) {
 
 TEST(WorkspaceTree, WalkEndsOnCyclesMadeInMemory) {
   Workspace w;
-  w.folders = {Folder{"a", "A", "b"}, Folder{"b", "B", "a"}, Folder{"top", "Top"}};
+  w.folders = {folder("a", "A", "b"), folder("b", "B", "a"), folder("top", "Top")};
   set_boards(w, {"/1"});
   EXPECT_EQ(rows(w), (std::vector<std::string>{"Top@0", "/1@0"}));
   EXPECT_TRUE(w.break_cycles());
