@@ -97,9 +97,13 @@ void put_trimmed(Json& record, const char* key, const Json& input, const char* f
 }
 
 // An event counts as sent at 0 when it carries no time.
-bool fresh(const Json& event, double now) { return now - number_or(event, "at_ms", 0) < kMaxAgeMs; }
+bool fresh(const Json& event, double now) {
+  return now - number_or(event, "at_ms", 0) < kMaxAgeMs;
+}
 
-std::string user_of(const Json& event) { return text_or(event, "user_id", ""); }
+std::string user_of(const Json& event) {
+  return text_or(event, "user_id", "");
+}
 
 // The HTTP status as a non-negative whole number; anything else is 0 (no answer).
 std::uint64_t status_of(const Json& input) {
@@ -177,7 +181,8 @@ Json batch(const Json& input) {
     }
   }
   if (events.empty()) return {{"body", nullptr}, {"ids", Json::array()}};
-  return {{"body", {{"schema_version", 1}, {"events", std::move(events)}}}, {"ids", std::move(ids)}};
+  return {{"body", {{"schema_version", 1}, {"events", std::move(events)}}},
+          {"ids", std::move(ids)}};
 }
 
 Json sent(const Json& input) {

@@ -13,8 +13,13 @@ using Json = nlohmann::json;
 constexpr double kDay = 86'400'000.0;
 
 Json input(double now = 1) {
-  return {{"name", "legal_consent_confirmed"}, {"surface", "menu"}, {"eventId", "e-1"},
-          {"installId", "i_1"}, {"sessionId", "s1"}, {"userId", "U1"}, {"now", now}};
+  return {{"name", "legal_consent_confirmed"},
+          {"surface", "menu"},
+          {"eventId", "e-1"},
+          {"installId", "i_1"},
+          {"sessionId", "s1"},
+          {"userId", "U1"},
+          {"now", now}};
 }
 
 Json with(Json j, const char* key, const Json& value) {
@@ -29,8 +34,9 @@ Json queued(const char* id, const char* user, const Json& at) {
 }
 
 TEST(ConsentEvent, BuildsTheRecord) {
-  const Json in = with(with(with(input(1), "appVersion", "  2.1 "), "osVersion", std::string(65, 'o')),
-                       "arch", "arm64");
+  const Json in =
+      with(with(with(input(1), "appVersion", "  2.1 "), "osVersion", std::string(65, 'o')), "arch",
+           "arm64");
   EXPECT_EQ(event(in), (Json{{"event_id", "e-1"},
                              {"event_name", "legal_consent_confirmed"},
                              {"category", "legal"},
@@ -106,14 +112,16 @@ TEST(ConsentBatch, TakesTwentyDueEventsOfOnePerson) {
   ASSERT_EQ(b["ids"].size(), 20u);
   EXPECT_EQ(b["ids"][19], "e19");
   EXPECT_EQ(b["body"]["schema_version"], 1);
-  EXPECT_EQ(b["body"]["events"][0], (Json{{"event_id", "e0"}, {"event_name", "legal_notice_shown"}}));
+  EXPECT_EQ(b["body"]["events"][0],
+            (Json{{"event_id", "e0"}, {"event_name", "legal_notice_shown"}}));
 }
 
 TEST(ConsentBatch, SkipsOldAndForeignEvents) {
   const double now = 100 * kDay;
-  const Json queue = {queued("old", "U", now - 90 * kDay), queued("fresh", "U", now - 90 * kDay + 1),
-                      queued("none", "U", nullptr), queued("v", "V", now),
-                      Json{{"event_id", 3}, {"at_ms", now}}, Json{{"user_id", "U"}, {"at_ms", now}}};
+  const Json queue = {
+      queued("old", "U", now - 90 * kDay),   queued("fresh", "U", now - 90 * kDay + 1),
+      queued("none", "U", nullptr),          queued("v", "V", now),
+      Json{{"event_id", 3}, {"at_ms", now}}, Json{{"user_id", "U"}, {"at_ms", now}}};
   EXPECT_EQ(batch({{"userId", "U"}, {"now", now}, {"queue", queue}})["ids"],
             (Json{"fresh", nullptr}));
   // Events without a user belong to the empty user id.
@@ -143,7 +151,8 @@ TEST(ConsentSent, SettlesOnlyOnFinalStatuses) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.status.dump());
-    const Json in = {{"status", c.status}, {"now", now}, {"ids", Json::array({"a", 5})}, {"queue", queue}};
+    const Json in = {
+        {"status", c.status}, {"now", now}, {"ids", Json::array({"a", 5})}, {"queue", queue}};
     EXPECT_EQ(sent(in), (Json{{"queue", c.kept}}));
   }
   EXPECT_EQ(sent(Json::array()), (Json{{"queue", Json::array()}}));

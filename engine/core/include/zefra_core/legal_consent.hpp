@@ -16,7 +16,8 @@ inline constexpr double kMaxAgeMs = 7'776'000'000.0;
 inline constexpr std::size_t kBatchMax = 20;
 
 // {"name", "surface", "eventId", "installId", "sessionId", "userId", "now", "appVersion",
-// "osVersion", "arch"} -> the event record, or {"error": "unknown event" | "bad <key>" | "no time"}.
+// "osVersion", "arch"} -> the event record, or {"error": "unknown event" | "bad <key>" | "no
+// time"}.
 nlohmann::json event(const nlohmann::json& input);
 
 // {"userId", "now", "queue"} -> {"body": {"schema_version": 1, "events": [...]}, "ids": [...]},

@@ -27,9 +27,9 @@ constexpr std::string_view kTrash[] = {"/.trash/", "/.trashes/", "/.local/share/
                                        "/.trash-"};
 constexpr std::string_view kBackup[] = {".backupdb/", "/.timemachine/", "/.mobilebackups/",
                                         ".previous.backup"};
-constexpr std::string_view kTemporaryPrefixes[] = {"/private/tmp/", "/tmp/",
-                                                   "/private/var/folders/", "/var/folders/",
-                                                   "/var/tmp/", "/dev/shm/", "/run/user/"};
+constexpr std::string_view kTemporaryPrefixes[] = {
+    "/private/tmp/", "/tmp/",     "/private/var/folders/", "/var/folders/", "/var/tmp/",
+    "/dev/shm/",     "/run/user/"};
 constexpr std::string_view kApp = ".app/contents/";
 constexpr std::string_view kDeveloper[] = {"/node_modules/", "/.git/", "/library/caches/",
                                            "/.build/", "/.cache/"};
@@ -102,7 +102,8 @@ std::optional<std::string> rehome(std::string_view path, std::string_view home,
 }
 
 Json old_workspace_paths(const Json& request) {
-  const std::string home = std::string(without_trailing_slashes(unicode::nfc(text_or(request, "home", ""))));
+  const std::string home =
+      std::string(without_trailing_slashes(unicode::nfc(text_or(request, "home", ""))));
   const std::string user = text_or(request, "user", "");
   Json candidates = Json::array();
   Json excluded = Json::array();

@@ -49,7 +49,9 @@ void note_moved(std::string_view from, std::optional<std::string_view> to) {
   moves().note(from, to);
 }
 
-std::uint64_t move_count() { return moves().count(); }
+std::uint64_t move_count() {
+  return moves().count();
+}
 
 std::optional<std::string> save_target_since(std::string_view path, std::uint64_t mark) {
   return moves().target_since(path, mark);

@@ -23,7 +23,9 @@ constexpr std::string_view kFallbackAsset = "file";
 constexpr std::size_t kEmojiMax = 32;
 constexpr std::size_t kSymbolMax = 64;
 
-bool is_dot_name(std::string_view s) { return s == "." || s == ".."; }
+bool is_dot_name(std::string_view s) {
+  return s == "." || s == "..";
+}
 
 void append_utf8(std::string& out, char32_t c) {
   if (c < 0x80) {
@@ -60,7 +62,9 @@ std::uint32_t count_n(const Json& request) {
 
 }  // namespace
 
-std::string nfc(std::string_view text) { return unicode::nfc(text); }
+std::string nfc(std::string_view text) {
+  return unicode::nfc(text);
+}
 
 bool is_space(char32_t c) {
   return c == 0x09 || c == 0x20 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) ||
@@ -193,13 +197,14 @@ Json names(const Json& request) {
   if (*op == "renameTarget") {
     const std::string cleaned = clean_name(text_or(request, "name", ""));
     const std::optional<std::string> current = text(request, "current");
-    if (cleaned.empty() || (current && cleaned == *current)) return {{"name", nullptr}};
+    // The current name may come decomposed; it is the same name.
+    if (cleaned.empty() || (current && cleaned == unicode::nfc(*current)))
+      return {{"name", nullptr}};
     return {{"name", cleaned}};
   }
   if (*op == "rehome") {
-    const std::optional<std::string> path =
-        rehome(text_or(request, "path", ""), text_or(request, "home", ""),
-               text_or(request, "user", ""));
+    const std::optional<std::string> path = rehome(
+        text_or(request, "path", ""), text_or(request, "home", ""), text_or(request, "user", ""));
     return {{"path", path ? Json(*path) : Json(nullptr)}};
   }
   if (*op == "oldWorkspacePaths") return old_workspace_paths(request);

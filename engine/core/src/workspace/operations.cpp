@@ -252,9 +252,9 @@ bool Workspace::delete_folder(const std::string& id) {
     if (folder == id) held.push_back(board_key);
   }
   place(held, up);
-  folders.erase(std::remove_if(folders.begin(), folders.end(),
-                               [&](const Folder& g) { return g.id == id; }),
-                folders.end());
+  folders.erase(
+      std::remove_if(folders.begin(), folders.end(), [&](const Folder& g) { return g.id == id; }),
+      folders.end());
   return true;
 }
 
@@ -286,9 +286,9 @@ bool Workspace::tidy_eagle_home() {
     for (auto it = placement.begin(); it != placement.end();) {
       it = it->second == id ? placement.erase(it) : std::next(it);
     }
-    folders.erase(std::remove_if(folders.begin(), folders.end(),
-                                 [&](const Folder& g) { return g.id == id; }),
-                  folders.end());
+    folders.erase(
+        std::remove_if(folders.begin(), folders.end(), [&](const Folder& g) { return g.id == id; }),
+        folders.end());
   }
   return !gone.empty();
 }
@@ -311,8 +311,9 @@ Json Workspace::call(const Json& raw) {
         rows.push_back({{"folder", folder_json(folders[r.row.index])}, {"depth", r.depth}});
       } else {
         const Board& b = boards[r.row.index];
-        rows.push_back(
-            {{"board", b.path}, {"modified", zefra::finite_or_null(b.modified)}, {"depth", r.depth}});
+        rows.push_back({{"board", b.path},
+                        {"modified", zefra::finite_or_null(b.modified)},
+                        {"depth", r.depth}});
       }
     }
     return {{"rows", std::move(rows)}};

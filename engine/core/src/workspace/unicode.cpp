@@ -48,9 +48,15 @@ icu::BreakIterator& character_breaks() {
 
 }  // namespace
 
-std::string nfc(std::string_view text) { return normalize(text, true); }
-std::string nfd(std::string_view text) { return normalize(text, false); }
-std::size_t nfd_length(std::string_view text) { return nfd(text).size(); }
+std::string nfc(std::string_view text) {
+  return normalize(text, true);
+}
+std::string nfd(std::string_view text) {
+  return normalize(text, false);
+}
+std::size_t nfd_length(std::string_view text) {
+  return nfd(text).size();
+}
 
 std::vector<std::string_view> graphemes(std::string_view text) {
   std::vector<std::string_view> out;
@@ -67,16 +73,16 @@ std::vector<std::string_view> graphemes(std::string_view text) {
   // With UTF-8 UText the boundaries are byte offsets.
   int32_t start = it.first();
   for (int32_t end = it.next(); end != icu::BreakIterator::DONE; start = end, end = it.next()) {
-    out.push_back(text.substr(static_cast<std::size_t>(start),
-                              static_cast<std::size_t>(end - start)));
+    out.push_back(
+        text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
   }
   utext_close(ut);
   return out;
 }
 
 std::string lower(std::string_view text) {
-  icu::UnicodeString u =
-      icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  icu::UnicodeString u = icu::UnicodeString::fromUTF8(
+      icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
   u.toLower(icu::Locale::getRoot());
   std::string out;
   u.toUTF8String(out);
@@ -104,7 +110,9 @@ Char char_before(std::string_view text, std::size_t end) {
   return {static_cast<char32_t>(c), static_cast<std::size_t>(stop - at)};
 }
 
-bool is_alphabetic(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC); }
+bool is_alphabetic(char32_t c) {
+  return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC);
+}
 
 bool is_number(char32_t c) {
   const int8_t t = u_charType(static_cast<UChar32>(c));
@@ -115,6 +123,8 @@ bool is_white_space(char32_t c) {
   return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE);
 }
 
-bool is_control(char32_t c) { return c <= 0x1F || (c >= 0x7F && c <= 0x9F); }
+bool is_control(char32_t c) {
+  return c <= 0x1F || (c >= 0x7F && c <= 0x9F);
+}
 
 }  // namespace zefra_core::workspace::unicode

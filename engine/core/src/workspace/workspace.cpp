@@ -25,14 +25,30 @@ void put_string(std::string& out, std::string_view s) {
   out += '"';
   for (const char ch : s) {
     switch (ch) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '/': out += "\\/"; break;
-      case '\b': out += "\\b"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\f': out += "\\f"; break;
-      case '\r': out += "\\r"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '/':
+        out += "\\/";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
       default:
         if (static_cast<unsigned char>(ch) < 0x20) {
           char buf[8];
@@ -128,7 +144,8 @@ void read_object_form(Workspace& w, const Json& v) {
   }
   if (const auto it = v.find("icons"); it != v.end() && it->is_object()) {
     for (const auto& [k, icon] : text_map(*it)) {
-      if (std::optional<std::string> clean = clean_icon(icon)) w.icons.emplace(k, std::move(*clean));
+      if (std::optional<std::string> clean = clean_icon(icon))
+        w.icons.emplace(k, std::move(*clean));
     }
   }
   if (const auto it = v.find("eagle"); it != v.end() && it->is_object()) w.eagle = text_map(*it);

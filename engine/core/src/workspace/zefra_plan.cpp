@@ -19,7 +19,9 @@ using zefra::text_or;
 
 constexpr const char* kUntitled = "Untitled";
 
-std::string id_of(const Json& node) { return text_or(node, "id", ""); }
+std::string id_of(const Json& node) {
+  return text_or(node, "id", "");
+}
 
 struct Planner {
   std::vector<const Json*> folders;  // the folder nodes, in input order
@@ -47,7 +49,8 @@ struct Planner {
       }
     }
     made.insert(id);
-    records.push_back({{"node", id}, {"name", text_or(node, "name", kUntitled)}, {"parent", parent}});
+    records.push_back(
+        {{"node", id}, {"name", text_or(node, "name", kUntitled)}, {"parent", parent}});
   }
 };
 

@@ -15,12 +15,19 @@ using Json = nlohmann::json;
 
 Json paths(const Json& known, const Json& found, const char* home = "/Users/me",
            const char* user = "me") {
-  return old_workspace_paths(
-      {{"op", "oldWorkspacePaths"}, {"known", known}, {"found", found}, {"home", home}, {"user", user}});
+  return old_workspace_paths({{"op", "oldWorkspacePaths"},
+                              {"known", known},
+                              {"found", found},
+                              {"home", home},
+                              {"user", user}});
 }
 
-Json cand(const char* path, const char* from) { return {{"path", path}, {"from", from}}; }
-Json excl(const char* path, std::string_view why) { return {{"path", path}, {"why", why}}; }
+Json cand(const char* path, const char* from) {
+  return {{"path", path}, {"from", from}};
+}
+Json excl(const char* path, std::string_view why) {
+  return {{"path", path}, {"why", why}};
+}
 
 TEST(OldWorkspacePaths, ExpandsTrimsAndDropsUnusableEntries) {
   const Json a = paths({" ~/Documents/Old.zefra ", "Documents/Old.zefra", "   ", "~", 5,
@@ -116,7 +123,8 @@ TEST(Rehome, MovesPathsIntoTheCurrentHome) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     EXPECT_EQ(rehome(c.path, c.home, c.user), c.out);
-    const Json answer = names({{"op", "rehome"}, {"path", c.path}, {"home", c.home}, {"user", c.user}});
+    const Json answer =
+        names({{"op", "rehome"}, {"path", c.path}, {"home", c.home}, {"user", c.user}});
     EXPECT_EQ(answer, (Json{{"path", c.out ? Json(*c.out) : Json(nullptr)}}));
   }
   // The discovery list never offers a rehomed path with "..".

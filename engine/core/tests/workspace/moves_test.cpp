@@ -21,20 +21,19 @@ TEST(BoardMoves, EmptyRecordAnswersThePathInNfc) {
 
 TEST(BoardMoves, FollowsMovesAfterTheMark) {
   Moves m;
-  m.note("A", "B");  // 1
-  m.note("B", "C");  // 2
-  m.note("D", "E");  // 3
+  m.note("A", "B");           // 1
+  m.note("B", "C");           // 2
+  m.note("D", "E");           // 3
   m.note("E", std::nullopt);  // 4
-  m.note("F", "G");  // 5
-  m.note("F", "H");  // 6
+  m.note("F", "G");           // 5
+  m.note("F", "H");           // 6
   const struct {
     const char* path;
     std::uint64_t since;
     std::optional<std::string> target;
   } cases[] = {
-      {"A", 0, "C"}, {"A", 1, "A"}, {"B", 1, "C"},
-      {"D", 0, std::nullopt}, {"D", 4, "D"}, {"E", 3, std::nullopt},
-      {"F", 0, "G"}, {"F", 5, "H"}, {"F", 6, "F"},
+      {"A", 0, "C"},          {"A", 1, "A"}, {"B", 1, "C"}, {"D", 0, std::nullopt}, {"D", 4, "D"},
+      {"E", 3, std::nullopt}, {"F", 0, "G"}, {"F", 5, "H"}, {"F", 6, "F"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.path) + " since " + std::to_string(c.since));

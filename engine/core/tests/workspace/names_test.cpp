@@ -55,7 +55,8 @@ TEST(WorkspaceNames, CandidateAnswersFreeNames) {
 TEST(WorkspaceNames, CandidateCleansTheExtensionAsTheName) {
   run({
       {"parent", {{"op", "candidate"}, {"name", "a"}, {"ext", "../x"}}, {{"file", "a.-x"}}},
-      {"absolute", {{"op", "candidate"}, {"name", "a"}, {"ext", "/etc/passwd"}},
+      {"absolute",
+       {{"op", "candidate"}, {"name", "a"}, {"ext", "/etc/passwd"}},
        {{"file", "a.-etc-passwd"}}},
       {"dots only", {{"op", "candidate"}, {"ext", ".."}}, {{"file", "Untitled."}}},
       {"control", {{"op", "candidate"}, {"name", "a"}, {"ext", "x\ny"}}, {{"file", "a.x y"}}},
@@ -75,11 +76,15 @@ TEST(WorkspaceNames, UncutMapsSeparatorsAndControls) {
   } cases[] = {
       {"a/b", "a-b"},
       {"a\tb", "a b"},
-      {"a\x7F" "b", "a b"},
-      {"a\xC2\x85" "b", "a b"},  // U+0085, a C1 control
+      {"a\x7F"
+       "b",
+       "a b"},
+      {"a\xC2\x85"
+       "b",
+       "a b"},  // U+0085, a C1 control
       {kEAcuteNfd, kEAcute},
       {"..hidden", "hidden"},
-      {". .x", ".x"},  // only the leading run of dots goes
+      {". .x", ".x"},                        // only the leading run of dots goes
       {"\xE3\x80\x80name\xC2\xA0", "name"},  // U+3000 and U+00A0 are name spaces
       {"a:b\\c  d", "a:b\\c  d"},
       {"\n\n", ""},
@@ -130,15 +135,21 @@ TEST(WorkspaceNames, AssetNamesKeepShortExtensions) {
 TEST(WorkspaceNames, RenameTargetIsNullWhenNothingChanges) {
   run({
       {"cleaned", {{"op", "renameTarget"}, {"name", " Plan/B "}}, {{"name", "Plan-B"}}},
-      {"same", {{"op", "renameTarget"}, {"name", " Plan "}, {"current", "Plan"}},
+      {"same",
+       {{"op", "renameTarget"}, {"name", " Plan "}, {"current", "Plan"}},
        {{"name", nullptr}}},
       {"spaces", {{"op", "renameTarget"}, {"name", "  "}}, {{"name", nullptr}}},
       {"dots", {{"op", "renameTarget"}, {"name", "..."}}, {{"name", nullptr}}},
       {"controls", {{"op", "renameTarget"}, {"name", "\x01\x02"}}, {{"name", nullptr}}},
-      {"current not text", {{"op", "renameTarget"}, {"name", "a"}, {"current", 1}},
+      {"current not text",
+       {{"op", "renameTarget"}, {"name", "a"}, {"current", 1}},
        {{"name", "a"}}},
       // NFD text and its NFC twin are one name.
-      {"decomposed", {{"op", "renameTarget"}, {"name", kEAcuteNfd}, {"current", kEAcute}},
+      {"decomposed",
+       {{"op", "renameTarget"}, {"name", kEAcuteNfd}, {"current", kEAcute}},
+       {{"name", nullptr}}},
+      {"current decomposed",
+       {{"op", "renameTarget"}, {"name", kEAcute}, {"current", kEAcuteNfd}},
        {{"name", nullptr}}},
   });
 }
@@ -160,7 +171,8 @@ TEST(WorkspaceNames, IconsOfTheTwoForms) {
       {"emoji:   ", std::nullopt},
       {"emoji:7", std::nullopt},
       {"emoji:#", "emoji:#"},
-      {"emoji:" + std::string("\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7"),
+      {"emoji:" +
+           std::string("\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7"),
        "emoji:\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7"},
       {"emoji:" + kRocket + repeat("\xEF\xB8\x8F", 10), std::nullopt},  // a 34-byte cluster
       {"star", std::nullopt},

@@ -24,14 +24,16 @@ Workspace fixture() {
   return w;
 }
 
-Json index_of(const Workspace& w) { return Json::parse(w.index()); }
+Json index_of(const Workspace& w) {
+  return Json::parse(w.index());
+}
 
 // One request on the fixture: the answer must be the changed answer (holding `index`, compared
 // as JSON), the unchanged answer {} or the given query answer.
 struct Case {
   const char* label;
   Json request;
-  Json index;   // the index after the request; null when it must answer {}
+  Json index;  // the index after the request; null when it must answer {}
 };
 
 void run(const std::vector<Case>& cases) {
@@ -84,7 +86,8 @@ TEST(WorkspaceCall, Queries) {
   EXPECT_EQ(w.call({{"op", "order"}}), (Json{{"order", {"/a", "/b", "/c", "/d"}}}));
   EXPECT_EQ(w.call({{"op", "state"}}), (Json{{"state", w.state()}}));
   EXPECT_EQ(w.call({{"op", "filtered"}, {"query", " b "}}), (Json{{"paths", {"/b"}}}));
-  EXPECT_EQ(w.call({{"op", "filtered"}, {"query", 5}}), (Json{{"paths", {"/a", "/b", "/c", "/d"}}}));
+  EXPECT_EQ(w.call({{"op", "filtered"}, {"query", 5}}),
+            (Json{{"paths", {"/a", "/b", "/c", "/d"}}}));
   const Json folder_f = {{"id", "F"}, {"name", "Eff"}, {"collapsed", false}};
   const Json folder_h = {{"id", "H"}, {"name", "Aitch"}, {"parent", "F"}, {"collapsed", true}};
   const Json folder_g = {{"id", "G"}, {"name", "Gee"}, {"collapsed", false}};
@@ -104,10 +107,8 @@ TEST(WorkspaceCall, UnknownOpsAnswerTheError) {
     Json request;
     const char* error;
   } cases[] = {
-      {{{"op", "Tree"}}, "unknown op Tree"},
-      {{{"op", 3}}, "unknown op "},
-      {Json::object(), "unknown op "},
-      {Json::array({"tree"}), "unknown op "},
+      {{{"op", "Tree"}}, "unknown op Tree"},   {{{"op", 3}}, "unknown op "},
+      {Json::object(), "unknown op "},         {Json::array({"tree"}), "unknown op "},
       {{{"op", "tree "}}, "unknown op tree "},
   };
   for (const auto& c : cases) {
@@ -120,29 +121,56 @@ TEST(WorkspaceCall, UnknownOpsAnswerTheError) {
 
 TEST(WorkspaceCall, FolderOperations) {
   run({
-      {"new folder default name", {{"op", "newFolder"}, {"id", "N"}},
-       edited({{"folders", [] { Json f = kFolders; f.push_back({{"id", "N"}, {"name", "Folder"}, {"collapsed", false}}); return f; }()}})},
-      {"new folder kept untrimmed", {{"op", "newFolder"}, {"id", "N"}, {"name", " x "}, {"parent", "G"}},
-       edited({{"folders", [] { Json f = kFolders; f.push_back({{"id", "N"}, {"name", " x "}, {"parent", "G"}, {"collapsed", false}}); return f; }()}})},
+      {"new folder default name",
+       {{"op", "newFolder"}, {"id", "N"}},
+       edited({{"folders",
+                [] {
+                  Json f = kFolders;
+                  f.push_back({{"id", "N"}, {"name", "Folder"}, {"collapsed", false}});
+                  return f;
+                }()}})},
+      {"new folder kept untrimmed",
+       {{"op", "newFolder"}, {"id", "N"}, {"name", " x "}, {"parent", "G"}},
+       edited(
+           {{"folders",
+             [] {
+               Json f = kFolders;
+               f.push_back({{"id", "N"}, {"name", " x "}, {"parent", "G"}, {"collapsed", false}});
+               return f;
+             }()}})},
       // A folder made inside itself would never show: it lands at the top level instead.
-      {"new folder inside itself", {{"op", "newFolder"}, {"id", "N"}, {"name", "n"}, {"parent", "N"}},
-       edited({{"folders", [] { Json f = kFolders; f.push_back({{"id", "N"}, {"name", "n"}, {"collapsed", false}}); return f; }()}})},
-      {"rename trims", {{"op", "renameFolder"}, {"id", "G"}, {"name", "\tNew "}},
+      {"new folder inside itself",
+       {{"op", "newFolder"}, {"id", "N"}, {"name", "n"}, {"parent", "N"}},
+       edited({{"folders",
+                [] {
+                  Json f = kFolders;
+                  f.push_back({{"id", "N"}, {"name", "n"}, {"collapsed", false}});
+                  return f;
+                }()}})},
+      {"rename trims",
+       {{"op", "renameFolder"}, {"id", "G"}, {"name", "\tNew "}},
        edited({{"folders", folders_with(1, "name", "New")}})},
-      {"rename same name", {{"op", "renameFolder"}, {"id", "G"}, {"name", "Gee"}}, index_of(fixture())},
+      {"rename same name",
+       {{"op", "renameFolder"}, {"id", "G"}, {"name", "Gee"}},
+       index_of(fixture())},
       {"rename spaces", {{"op", "renameFolder"}, {"id", "G"}, {"name", "   "}}, nullptr},
       {"rename unknown", {{"op", "renameFolder"}, {"id", "Z"}, {"name", "x"}}, nullptr},
-      {"toggle", {{"op", "toggleFolder"}, {"id", "H"}}, edited({{"folders", folders_with(2, "collapsed", false)}})},
+      {"toggle",
+       {{"op", "toggleFolder"}, {"id", "H"}},
+       edited({{"folders", folders_with(2, "collapsed", false)}})},
       {"toggle unknown", {{"op", "toggleFolder"}, {"id", "Z"}}, nullptr},
-      {"collapse", {{"op", "setCollapsed"}, {"id", "F"}, {"collapsed", true}},
+      {"collapse",
+       {{"op", "setCollapsed"}, {"id", "F"}, {"collapsed", true}},
        edited({{"folders", folders_with(0, "collapsed", true)}})},
       {"collapse same", {{"op", "setCollapsed"}, {"id", "H"}, {"collapsed", true}}, nullptr},
       {"collapse not bool", {{"op", "setCollapsed"}, {"id", "F"}, {"collapsed", 1}}, nullptr},
-      {"delete", {{"op", "deleteFolder"}, {"id", "F"}},
+      {"delete",
+       {{"op", "deleteFolder"}, {"id", "F"}},
        edited({{"folders", Json::parse(R"([{"id":"G","name":"Gee","collapsed":false},)"
                                        R"({"id":"H","name":"Aitch","collapsed":true}])")},
                {"placement", {{"/c", "G"}}}})},
-      {"delete inner", {{"op", "deleteFolder"}, {"id", "H"}},
+      {"delete inner",
+       {{"op", "deleteFolder"}, {"id", "H"}},
        edited({{"folders", Json::array({kFolders[0], kFolders[1]})}})},
       {"delete unknown", {{"op", "deleteFolder"}, {"id", "Z"}}, nullptr},
   });
@@ -164,78 +192,118 @@ TEST(WorkspaceCall, MovingFolders) {
       {"into own child", {{"op", "moveFolder"}, {"id", "F"}, {"parent", "H"}}, nullptr},
       {"into itself", {{"op", "moveFolder"}, {"id", "F"}, {"parent", "F"}}, nullptr},
       {"unknown", {{"op", "moveFolder"}, {"id", "Z"}}, nullptr},
-      {"to top after last top folder", {{"op", "moveFolder"}, {"id", "H"}},
+      {"to top after last top folder",
+       {{"op", "moveFolder"}, {"id", "H"}},
        edited({{"folders", {f, g, under(h, nullptr)}}})},
-      {"under G", {{"op", "moveFolder"}, {"id", "F"}, {"parent", "G"}},
+      {"under G",
+       {{"op", "moveFolder"}, {"id", "F"}, {"parent", "G"}},
        edited({{"folders", {g, under(h, "F"), under(f, "G")}}})},
       // "before" need not be a sibling under the new parent.
-      {"before a folder elsewhere", {{"op", "moveFolder"}, {"id", "G"}, {"parent", "F"}, {"before", "H"}},
+      {"before a folder elsewhere",
+       {{"op", "moveFolder"}, {"id", "G"}, {"parent", "F"}, {"before", "H"}},
        edited({{"folders", {f, under(g, "F"), h}}})},
-      {"before unknown", {{"op", "moveFolder"}, {"id", "G"}, {"before", "Z"}},
+      {"before unknown",
+       {{"op", "moveFolder"}, {"id", "G"}, {"before", "Z"}},
        edited({{"folders", {f, g, h}}})},
-      {"before itself", {{"op", "moveFolder"}, {"id", "F"}, {"before", "F"}},
+      {"before itself",
+       {{"op", "moveFolder"}, {"id", "F"}, {"before", "F"}},
        edited({{"folders", {g, f, h}}})},
   });
 }
 
 TEST(WorkspaceCall, MovingBoards) {
-  auto order = [](std::initializer_list<const char*> paths) { return Json(std::vector<std::string>(paths.begin(), paths.end())); };
+  auto order = [](std::initializer_list<const char*> paths) {
+    return Json(std::vector<std::string>(paths.begin(), paths.end()));
+  };
   auto ref = [](const char* path, const char* key) { return Json{{"path", path}, {"key", key}}; };
   run({
-      {"into F after its last board", {{"op", "moveBoards"}, {"boards", {ref("/d", "/d")}}, {"folder", "F"}},
+      {"into F after its last board",
+       {{"op", "moveBoards"}, {"boards", {ref("/d", "/d")}}, {"folder", "F"}},
        edited({{"order", order({"/a", "/b", "/d", "/c"})},
                {"placement", {{"/a", "F"}, {"/c", "G"}, {"/d", "F"}, {"kb", "F"}}}})},
-      {"to top after last unplaced", {{"op", "moveBoards"}, {"boards", {ref("/a", "/a")}}},
+      {"to top after last unplaced",
+       {{"op", "moveBoards"}, {"boards", {ref("/a", "/a")}}},
        edited({{"order", order({"/b", "/c", "/d", "/a"})},
                {"placement", {{"/c", "G"}, {"kb", "F"}}}})},
-      {"before a board", {{"op", "moveBoards"}, {"boards", {ref("/d", "/d"), ref("/c", "/c")}}, {"folder", "F"}, {"before", ref("/b", "kb")}},
+      {"before a board",
+       {{"op", "moveBoards"},
+        {"boards", {ref("/d", "/d"), ref("/c", "/c")}},
+        {"folder", "F"},
+        {"before", ref("/b", "kb")}},
        edited({{"order", order({"/a", "/d", "/c", "/b"})},
                {"placement", {{"/a", "F"}, {"/c", "F"}, {"/d", "F"}, {"kb", "F"}}}})},
-      {"before a moved board", {{"op", "moveBoards"}, {"boards", {ref("/a", "/a")}}, {"folder", "G"}, {"before", ref("/a", "/a")}},
+      {"before a moved board",
+       {{"op", "moveBoards"},
+        {"boards", {ref("/a", "/a")}},
+        {"folder", "G"},
+        {"before", ref("/a", "/a")}},
        edited({{"order", order({"/b", "/c", "/a", "/d"})},
                {"placement", {{"/a", "G"}, {"/c", "G"}, {"kb", "F"}}}})},
       // Found by key: the board listed under another path moves, its placement by its key.
-      {"by key", {{"op", "moveBoards"}, {"boards", {ref("/elsewhere/b", "kb")}}, {"folder", "G"}},
+      {"by key",
+       {{"op", "moveBoards"}, {"boards", {ref("/elsewhere/b", "kb")}}, {"folder", "G"}},
        edited({{"order", order({"/a", "/c", "/b", "/d"})},
                {"placement", {{"/a", "F"}, {"/c", "G"}, {"kb", "G"}}}})},
-      {"unknown key moves its path", {{"op", "moveBoards"}, {"boards", {ref("/new", "knew")}}, {"folder", "G"}},
+      {"unknown key moves its path",
+       {{"op", "moveBoards"}, {"boards", {ref("/new", "knew")}}, {"folder", "G"}},
        edited({{"order", order({"/a", "/b", "/c", "/new", "/d"})},
                {"placement", {{"/a", "F"}, {"/c", "G"}, {"kb", "F"}, {"knew", "G"}}}})},
-      {"one board named twice moves once", {{"op", "moveBoards"}, {"boards", {ref("/d", "/d"), ref("/d", "/d")}}, {"folder", "G"}},
+      {"one board named twice moves once",
+       {{"op", "moveBoards"}, {"boards", {ref("/d", "/d"), ref("/d", "/d")}}, {"folder", "G"}},
        edited({{"order", order({"/a", "/b", "/c", "/d"})},
                {"placement", {{"/a", "F"}, {"/c", "G"}, {"/d", "G"}, {"kb", "F"}}}})},
-      {"nothing to move", {{"op", "moveBoards"}, {"boards", {Json{{"path", "/a"}}}}, {"folder", "G"}},
+      {"nothing to move",
+       {{"op", "moveBoards"}, {"boards", {Json{{"path", "/a"}}}}, {"folder", "G"}},
        index_of(fixture())},
-      {"place", {{"op", "place"}, {"keys", {"/d", 4, "kb"}}, {"folder", "G"}},
+      {"place",
+       {{"op", "place"}, {"keys", {"/d", 4, "kb"}}, {"folder", "G"}},
        edited({{"placement", {{"/a", "F"}, {"/c", "G"}, {"/d", "G"}, {"kb", "G"}}}})},
-      {"place at top", {{"op", "place"}, {"keys", {"/a"}}}, edited({{"placement", {{"/c", "G"}, {"kb", "F"}}}})},
+      {"place at top",
+       {{"op", "place"}, {"keys", {"/a"}}},
+       edited({{"placement", {{"/c", "G"}, {"kb", "F"}}}})},
   });
 }
 
 TEST(WorkspaceCall, RecordingBoards) {
-  auto order = [](std::initializer_list<const char*> paths) { return Json(std::vector<std::string>(paths.begin(), paths.end())); };
+  auto order = [](std::initializer_list<const char*> paths) {
+    return Json(std::vector<std::string>(paths.begin(), paths.end()));
+  };
   run({
-      {"note", {{"op", "note"}, {"path", "/n"}, {"key", "kn"}}, edited({{"order", order({"/n", "/a", "/b", "/c", "/d"})}})},
+      {"note",
+       {{"op", "note"}, {"path", "/n"}, {"key", "kn"}},
+       edited({{"order", order({"/n", "/a", "/b", "/c", "/d"})}})},
       {"note listed", {{"op", "note"}, {"path", "/a"}}, nullptr},
       {"note listed key", {{"op", "note"}, {"path", "/n"}, {"key", "kb"}}, nullptr},
-      {"trashed", {{"op", "trashed"}, {"path", "/b"}}, edited({{"order", order({"/a", "/c", "/d"})}})},
+      {"trashed",
+       {{"op", "trashed"}, {"path", "/b"}},
+       edited({{"order", order({"/a", "/c", "/d"})}})},
       {"trashed unknown", {{"op", "trashed"}, {"path", "/z"}}, index_of(fixture())},
-      {"duplicated", {{"op", "duplicated"}, {"from", "/a"}, {"to", "/a copy"}, {"fromKey", "/a"}, {"toKey", "/a copy"}},
+      {"duplicated",
+       {{"op", "duplicated"},
+        {"from", "/a"},
+        {"to", "/a copy"},
+        {"fromKey", "/a"},
+        {"toKey", "/a copy"}},
        edited({{"order", order({"/a", "/a copy", "/b", "/c", "/d"})},
                {"icons", {{"/a", "sf:star"}, {"/a copy", "sf:star"}}}})},
-      {"duplicated without pair", {{"op", "duplicated"}, {"from", "/a"}, {"to", "/a copy"}, {"fromKey", "/a"}},
+      {"duplicated without pair",
+       {{"op", "duplicated"}, {"from", "/a"}, {"to", "/a copy"}, {"fromKey", "/a"}},
        edited({{"order", order({"/a", "/a copy", "/b", "/c", "/d"})}})},
-      {"duplicated unlisted", {{"op", "duplicated"}, {"from", "/z"}, {"to", "/z copy"}},
+      {"duplicated unlisted",
+       {{"op", "duplicated"}, {"from", "/z"}, {"to", "/z copy"}},
        edited({{"order", order({"/z copy", "/a", "/b", "/c", "/d"})}})},
-      {"renamed", {{"op", "renamed"}, {"from", "/c"}, {"to", "/C"}, {"fromKey", "/c"}, {"toKey", "/C"}},
+      {"renamed",
+       {{"op", "renamed"}, {"from", "/c"}, {"to", "/C"}, {"fromKey", "/c"}, {"toKey", "/C"}},
        edited({{"order", order({"/a", "/b", "/C", "/d"})},
                {"placement", {{"/C", "G"}, {"/a", "F"}, {"kb", "F"}}},
                {"eagle", {{"G", "/C"}}}})},
-      {"renamed icon", {{"op", "renamed"}, {"from", "/a"}, {"to", "/A"}, {"fromKey", "/a"}, {"toKey", "/A"}},
+      {"renamed icon",
+       {{"op", "renamed"}, {"from", "/a"}, {"to", "/A"}, {"fromKey", "/a"}, {"toKey", "/A"}},
        edited({{"order", order({"/A", "/b", "/c", "/d"})},
                {"placement", {{"/A", "F"}, {"/c", "G"}, {"kb", "F"}}},
                {"icons", {{"/A", "sf:star"}}}})},
-      {"renamed equal keys", {{"op", "renamed"}, {"from", "/a"}, {"to", "/A"}, {"fromKey", "/a"}, {"toKey", "/a"}},
+      {"renamed equal keys",
+       {{"op", "renamed"}, {"from", "/a"}, {"to", "/A"}, {"fromKey", "/a"}, {"toKey", "/a"}},
        edited({{"order", order({"/A", "/b", "/c", "/d"})}})},
       {"renamed unlisted", {{"op", "renamed"}, {"from", "/z"}, {"to", "/Z"}}, index_of(fixture())},
   });
@@ -243,13 +311,17 @@ TEST(WorkspaceCall, RecordingBoards) {
 
 TEST(WorkspaceCall, IconsAndEagleLinks) {
   run({
-      {"set icon", {{"op", "setIcon"}, {"key", "/d"}, {"icon", "sf:x"}},
+      {"set icon",
+       {{"op", "setIcon"}, {"key", "/d"}, {"icon", "sf:x"}},
        edited({{"icons", {{"/a", "sf:star"}, {"/d", "sf:x"}}}})},
       {"same icon", {{"op", "setIcon"}, {"key", "/a"}, {"icon", "sf:star"}}, nullptr},
-      {"refused icon clears", {{"op", "setIcon"}, {"key", "/a"}, {"icon", "sf:Star"}}, edited({{"icons", nullptr}})},
+      {"refused icon clears",
+       {{"op", "setIcon"}, {"key", "/a"}, {"icon", "sf:Star"}},
+       edited({{"icons", nullptr}})},
       {"no icon clears", {{"op", "setIcon"}, {"key", "/a"}}, edited({{"icons", nullptr}})},
       {"clear nothing", {{"op", "setIcon"}, {"key", "/d"}}, nullptr},
-      {"link", {{"op", "linkEagle"}, {"folder", "F"}, {"key", "/a"}},
+      {"link",
+       {{"op", "linkEagle"}, {"folder", "F"}, {"key", "/a"}},
        edited({{"eagle", {{"F", "/a"}, {"G", "/c"}}}})},
       {"same link", {{"op", "linkEagle"}, {"folder", "G"}, {"key", "/c"}}, nullptr},
       {"unlink", {{"op", "linkEagle"}, {"folder", "G"}}, edited({{"eagle", nullptr}})},
@@ -259,24 +331,24 @@ TEST(WorkspaceCall, IconsAndEagleLinks) {
 }
 
 TEST(WorkspaceCall, TidiesLeftoverEagleFolders) {
-  const char* base =
-      R"({"order":[],"folders":[{"id":"E1","name":"From Eagle","collapsed":false},)"
-      R"({"id":"E2","name":"From Eagle","collapsed":false},)"
-      R"({"id":"E3","name":"From Eagle","collapsed":false},)"
-      R"({"id":"S","name":"Sub","parent":"E3","collapsed":false},)"
-      R"({"id":"E4","name":"From Eagle","parent":"S","collapsed":false},)"
-      R"({"id":"E5","name":"from eagle","collapsed":false}],)"
-      R"("placement":{"/linked":"E1","/plain":"E2"},"eagle":{"X":"/linked"}})";
+  const char* base = R"({"order":[],"folders":[{"id":"E1","name":"From Eagle","collapsed":false},)"
+                     R"({"id":"E2","name":"From Eagle","collapsed":false},)"
+                     R"({"id":"E3","name":"From Eagle","collapsed":false},)"
+                     R"({"id":"S","name":"Sub","parent":"E3","collapsed":false},)"
+                     R"({"id":"E4","name":"From Eagle","parent":"S","collapsed":false},)"
+                     R"({"id":"E5","name":"from eagle","collapsed":false}],)"
+                     R"("placement":{"/linked":"E1","/plain":"E2"},"eagle":{"X":"/linked"}})";
   Workspace w = Workspace::from_index(base);
   const Json answer = w.call({{"op", "tidyEagleHome"}});
   ASSERT_TRUE(answer.contains("index"));
-  EXPECT_EQ(Json::parse(w.index()),
-            Json::parse(R"({"order":[],"folders":[{"id":"E2","name":"From Eagle","collapsed":false},)"
-                        R"({"id":"E3","name":"From Eagle","collapsed":false},)"
-                        R"({"id":"S","name":"Sub","parent":"E3","collapsed":false},)"
-                        R"({"id":"E4","name":"From Eagle","parent":"S","collapsed":false},)"
-                        R"({"id":"E5","name":"from eagle","collapsed":false}],)"
-                        R"("placement":{"/plain":"E2"},"eagle":{"X":"/linked"}})"));
+  EXPECT_EQ(
+      Json::parse(w.index()),
+      Json::parse(R"({"order":[],"folders":[{"id":"E2","name":"From Eagle","collapsed":false},)"
+                  R"({"id":"E3","name":"From Eagle","collapsed":false},)"
+                  R"({"id":"S","name":"Sub","parent":"E3","collapsed":false},)"
+                  R"({"id":"E4","name":"From Eagle","parent":"S","collapsed":false},)"
+                  R"({"id":"E5","name":"from eagle","collapsed":false}],)"
+                  R"("placement":{"/plain":"E2"},"eagle":{"X":"/linked"}})"));
   EXPECT_EQ(w.call({{"op", "tidyEagleHome"}}), Json::object());
 }
 

@@ -14,7 +14,11 @@ using Paths = std::vector<std::string>;
 
 Json scan_request(const Json& listed, const Json& exists, const Json& modified = Json::object(),
                   const Json& keys = Json::object()) {
-  return {{"op", "scan"}, {"listed", listed}, {"exists", exists}, {"modified", modified}, {"keys", keys}};
+  return {{"op", "scan"},
+          {"listed", listed},
+          {"exists", exists},
+          {"modified", modified},
+          {"keys", keys}};
 }
 
 Paths board_paths(const Workspace& w) {
@@ -30,12 +34,21 @@ TEST(WorkspaceScan, NewPackagesComeFirstNewestFirst) {
     Json request;
     Paths result;
   } cases[] = {
-      {"newest first", {"c"}, scan_request({"a", "b", "c"}, Json::array(), {{"a", 200}, {"b", 100}}),
+      {"newest first",
+       {"c"},
+       scan_request({"a", "b", "c"}, Json::array(), {{"a", 200}, {"b", 100}}),
        {"a", "b", "c"}},
-      {"ties by path", {}, scan_request({"y", "x", "z"}, Json::array(), {{"x", 5}, {"y", 5}, {"z", 5}}),
+      {"ties by path",
+       {},
+       scan_request({"y", "x", "z"}, Json::array(), {{"x", 5}, {"y", 5}, {"z", 5}}),
        {"x", "y", "z"}},
-      {"untimed last", {}, scan_request({"u", "t"}, Json::array(), {{"t", 1}, {"u", "soon"}}), {"t", "u"}},
-      {"kept order", {"c", "a", "b"}, scan_request({"a", "b", "c", "d"}, Json::array(), {{"d", 1}}),
+      {"untimed last",
+       {},
+       scan_request({"u", "t"}, Json::array(), {{"t", 1}, {"u", "soon"}}),
+       {"t", "u"}},
+      {"kept order",
+       {"c", "a", "b"},
+       scan_request({"a", "b", "c", "d"}, Json::array(), {{"d", 1}}),
        {"d", "c", "a", "b"}},
       {"remembered outside", {"/out", "a"}, scan_request({"a"}, {"/out"}), {"/out", "a"}},
       {"remembered gone", {"/out", "a"}, scan_request({"a"}, Json::array()), {"a"}},

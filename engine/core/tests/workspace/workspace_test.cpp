@@ -18,8 +18,8 @@ constexpr const char* kEmptyIndex = R"({"order":[],"folders":[],"placement":{}})
 std::vector<std::string> rows(const Workspace& w) {
   std::vector<std::string> out;
   for (const TreeRow& r : w.tree()) {
-    const std::string& label = r.row.kind == Row::Kind::Folder ? w.folders[r.row.index].name
-                                                                : w.boards[r.row.index].path;
+    const std::string& label =
+        r.row.kind == Row::Kind::Folder ? w.folders[r.row.index].name : w.boards[r.row.index].path;
     out.push_back(label + "@" + std::to_string(r.depth));
   }
   return out;
@@ -79,7 +79,9 @@ TEST(WorkspaceIndex, RoundTripsByteForByte) {
       R"("folders":[{"id":"f1","name":"One","collapsed":false},)"
       R"({"id":"f2","name":"Two\u001f\b\f\r","parent":"f1","collapsed":true}],)"
       R"("placement":{"\/a":"f1","\/b":"f2"},"icons":{"\/a":"sf:star.fill"},"eagle":{"f1":"\/a"}})",
-      R"({"order":["caf)" "\xC3\xA9" R"("],"folders":[],"placement":{},"eagle":{"f":"k"}})",
+      R"({"order":["caf)"
+      "\xC3\xA9"
+      R"("],"folders":[],"placement":{},"eagle":{"f":"k"}})",
   };
   for (const std::string& text : texts) {
     SCOPED_TRACE(text);
@@ -97,11 +99,10 @@ TEST(WorkspaceIndex, WritesInCanonicalForm) {
   w.placement = {{"/w/B", "f2"}, {"/w/A", "f1"}};
   w.boards = {Board{"/w/B.zefraboard", 5}};
   w.keys = {{"/w/B.zefraboard", "/w/B"}};
-  EXPECT_EQ(w.index(),
-            R"({"order":["\/w\/B.zefraboard","\/w\/A.zefraboard"],)"
-            R"("folders":[{"id":"f2","name":"Two","parent":"f1","collapsed":false},)"
-            R"({"id":"f1","name":"One","collapsed":true}],)"
-            R"("placement":{"\/w\/A":"f1","\/w\/B":"f2"}})");
+  EXPECT_EQ(w.index(), R"({"order":["\/w\/B.zefraboard","\/w\/A.zefraboard"],)"
+                       R"("folders":[{"id":"f2","name":"Two","parent":"f1","collapsed":false},)"
+                       R"({"id":"f1","name":"One","collapsed":true}],)"
+                       R"("placement":{"\/w\/A":"f1","\/w\/B":"f2"}})");
   // Text read in decomposed form comes back composed; keys that compose alike become one.
   const Workspace n = Workspace::from_index(
       "{\"order\":[\"Cafe\xCC\x81\"],\"placement\":{\"e\xCC\x81\":\"x\",\"\xC3\xA9\":\"y\"}}");
@@ -114,13 +115,14 @@ TEST(WorkspaceState, AnswersBoardsFoldersAndMaps) {
   w.boards = {Board{"/a", 12.5}, Board{"/b", -std::numeric_limits<double>::infinity()}};
   w.folders = {Folder{"f", "F", "p", false}};
   w.icons = {{"/a", "sf:x"}};
-  EXPECT_EQ(w.state(), (Json{{"boards", {{{"path", "/a"}, {"modified", 12.5}},
-                                         {{"path", "/b"}, {"modified", nullptr}}}},
-                             {"folders", {{{"id", "f"}, {"name", "F"}, {"parent", "p"},
-                                           {"collapsed", false}}}},
-                             {"placement", Json::object()},
-                             {"icons", {{"/a", "sf:x"}}},
-                             {"eagle", Json::object()}}));
+  EXPECT_EQ(
+      w.state(),
+      (Json{{"boards",
+             {{{"path", "/a"}, {"modified", 12.5}}, {{"path", "/b"}, {"modified", nullptr}}}},
+            {"folders", {{{"id", "f"}, {"name", "F"}, {"parent", "p"}, {"collapsed", false}}}},
+            {"placement", Json::object()},
+            {"icons", {{"/a", "sf:x"}}},
+            {"eagle", Json::object()}}));
 }
 
 TEST(WorkspaceTree, FoldersThenBoardsAtEachLevel) {
@@ -135,15 +137,17 @@ TEST(WorkspaceTree, FoldersThenBoardsAtEachLevel) {
 
 // A cycle of parents in a stored index would hide its folders and every board inside them.
 TEST(WorkspaceTree, StoredParentCyclesAreBrokenOnReading) {
-  Workspace w = Workspace::from_index(R"({"order":[],"folders":[)"
-                                      R"({"id":"a","name":"A","parent":"b","collapsed":false},)"
-                                      R"({"id":"b","name":"B","parent":"a","collapsed":false},)"
-                                      R"({"id":"s","name":"S","parent":"s","collapsed":false},)"
-                                      R"({"id":"c","name":"C","parent":"a","collapsed":false},)"
-                                      R"({"id":"t","name":"T","parent":"nowhere","collapsed":false}],)"
-                                      R"("placement":{"/1":"b","/2":"s"}})");
+  Workspace w =
+      Workspace::from_index(R"({"order":[],"folders":[)"
+                            R"({"id":"a","name":"A","parent":"b","collapsed":false},)"
+                            R"({"id":"b","name":"B","parent":"a","collapsed":false},)"
+                            R"({"id":"s","name":"S","parent":"s","collapsed":false},)"
+                            R"({"id":"c","name":"C","parent":"a","collapsed":false},)"
+                            R"({"id":"t","name":"T","parent":"nowhere","collapsed":false}],)"
+                            R"("placement":{"/1":"b","/2":"s"}})");
   set_boards(w, {"/1", "/2", "/3"});
-  EXPECT_EQ(rows(w), (std::vector<std::string>{"A@0", "B@1", "/1@2", "C@1", "S@0", "/2@1", "/3@0"}));
+  EXPECT_EQ(rows(w),
+            (std::vector<std::string>{"A@0", "B@1", "/1@2", "C@1", "S@0", "/2@1", "/3@0"}));
   EXPECT_FALSE(w.folders[0].parent);
   EXPECT_EQ(w.folders[1].parent, "a");
   // A folder under a missing parent stays as stored.
@@ -162,7 +166,8 @@ TEST(WorkspaceTree, WalkEndsOnCyclesMadeInMemory) {
 
 TEST(WorkspaceFilter, MatchesTheFileStem) {
   Workspace w;
-  set_boards(w, {"/w/Plan 2.zefraboard", "/w/plan.zefraboard", "/w/.hidden", "/w/a.b.c", "noslash.x"});
+  set_boards(w,
+             {"/w/Plan 2.zefraboard", "/w/plan.zefraboard", "/w/.hidden", "/w/a.b.c", "noslash.x"});
   const struct {
     const char* query;
     std::vector<std::size_t> hits;

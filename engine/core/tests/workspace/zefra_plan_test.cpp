@@ -40,7 +40,8 @@ TEST(ZefraPlan, ParentsComeBeforeChildren) {
 TEST(ZefraPlan, CyclesStillMakeEachFolderOnce) {
   EXPECT_EQ(plan({node("A", "folder", "a", "B"), node("B", "folder", "b", "A")})["folders"],
             (Json{folder("A", "a", "B"), folder("B", "b", "A")}));
-  EXPECT_EQ(plan(Json::array({node("S", "folder", "s", "S")}))["folders"], Json::array({folder("S", "s", "S")}));
+  EXPECT_EQ(plan(Json::array({node("S", "folder", "s", "S")}))["folders"],
+            Json::array({folder("S", "s", "S")}));
   EXPECT_EQ(plan({node("D", "folder", "one"), node("D", "folder", "two")})["folders"],
             Json::array({folder("D", "one")}));
 }
@@ -69,9 +70,9 @@ TEST(ZefraPlan, ChoosesWhatToOpen) {
 }
 
 TEST(ZefraPlan, MissingTextsTakeDefaults) {
-  const Json p = plan({Json{{"id", "c"}, {"kind", "canvas"}}, node("e", "canvas", ""),
-                       Json{{"kind", "note"}, {"name", 4}}, Json{{"id", "x"}, {"kind", "Canvas"}},
-                       7});
+  const Json p =
+      plan({Json{{"id", "c"}, {"kind", "canvas"}}, node("e", "canvas", ""),
+            Json{{"kind", "note"}, {"name", 4}}, Json{{"id", "x"}, {"kind", "Canvas"}}, 7});
   EXPECT_EQ(p["items"], (Json{item("c", "canvas", "Untitled"), item("e", "canvas", ""),
                               item("", "note", "Untitled")}));
   EXPECT_EQ(zefra_plan(Json{{"op", "zefraPlan"}}),

@@ -73,8 +73,8 @@ struct Workspace {
   nlohmann::json state() const;
   // The sidebar rows: each folder followed at once by its subfolders, then its boards.
   std::vector<TreeRow> tree() const;
-  void walk(const std::optional<std::string>& parent, std::size_t depth,
-            std::vector<TreeRow>& rows, std::size_t level) const;
+  void walk(const std::optional<std::string>& parent, std::size_t depth, std::vector<TreeRow>& rows,
+            std::size_t level) const;
   // Indexes into `boards` of the boards whose file stem contains the trimmed query.
   std::vector<std::size_t> filtered(std::string_view query) const;
 
