@@ -425,43 +425,102 @@ std::string parse_error_of(const std::string& text) {
   return "syntax error";
 }
 
-// Parses with the depth limit and, when asked, the check for repeated keys. The callback throws to
-// stop at the first problem met in the text.
-Result<Value> parse_checked(std::string_view text, const RejectDuplicates* reject) {
-  // Deeper nesting than this is refused, so that no reader or destructor recurses without bound.
-  constexpr int kMaxDepth = 128;
+// Deeper nesting than this is refused, so that no reader or destructor recurses without bound.
+constexpr std::size_t kMaxDepth = 128;
+
+// Builds the tree from the parser's events with the depth limit and, when asked, the check for
+// repeated keys; the first problem met in the text stops the parse. nlohmann's own callback parser
+// rescans the parent container at every object end, which is quadratic in a long list of objects.
+class TreeBuilder {
+ public:
   struct Stop {
     std::string message;
   };
-  // Keys seen in each open object; only objects at the checked depth collect any.
-  std::vector<std::unordered_set<std::string>> open;
-  const Value::parser_callback_t check = [&](int depth, Value::parse_event_t event,
-                                             Value& parsed) {
-    using E = Value::parse_event_t;
-    switch (event) {
-      case E::object_start:
-      case E::array_start:
-        if (depth + 1 >= kMaxDepth) throw Stop{"recursion limit exceeded"};
-        if (reject && event == E::object_start) open.emplace_back();
-        break;
-      case E::object_end:
-        if (reject) open.pop_back();
-        break;
-      case E::key: {
-        if (!reject || (reject->depth != 0 && depth != reject->depth)) break;
-        const std::string& key = parsed.get_ref<const std::string&>();
-        const auto& keys = reject->keys;
-        if (!keys.empty() && std::find(keys.begin(), keys.end(), key) == keys.end()) break;
-        if (!open.back().insert(key).second) throw Stop{"duplicate field `" + key + "`"};
-        break;
+
+  explicit TreeBuilder(const RejectDuplicates* reject) : reject_(reject) {}
+
+  Value take() { return std::move(root_); }
+
+  bool null() { return put(nullptr); }
+  bool boolean(bool b) { return put(b); }
+  bool number_integer(Value::number_integer_t n) { return put(n); }
+  bool number_unsigned(Value::number_unsigned_t n) { return put(n); }
+  bool number_float(Value::number_float_t d, const Value::string_t&) { return put(d); }
+  bool string(Value::string_t& s) { return put(std::move(s)); }
+  bool binary(Value::binary_t& b) { return put(Value::binary(std::move(b))); }
+
+  bool start_object(std::size_t) { return open(Value::value_t::object); }
+  bool start_array(std::size_t) { return open(Value::value_t::array); }
+  bool end_object() {
+    if (reject_) keys_.pop_back();
+    stack_.pop_back();
+    return true;
+  }
+  bool end_array() {
+    stack_.pop_back();
+    return true;
+  }
+
+  bool key(Value::string_t& key) {
+    if (checksKeys()) {
+      const auto& keys = reject_->keys;
+      if ((keys.empty() || std::find(keys.begin(), keys.end(), key) != keys.end()) &&
+          !keys_.back().insert(key).second) {
+        throw Stop{"duplicate field `" + key + "`"};
       }
-      default:
-        break;
+    }
+    // A repeated key that is allowed keeps its last value, as nlohmann's own parser does.
+    slot_ = &stack_.back()->get_ref<Value::object_t&>()[std::move(key)];
+    return true;
+  }
+
+  template <class Exception>
+  bool parse_error(std::size_t, const std::string&, const Exception& e) {
+    throw e;
+  }
+
+ private:
+  bool checksKeys() const {
+    return reject_ && (reject_->depth == 0 || static_cast<int>(stack_.size()) == reject_->depth);
+  }
+
+  bool open(Value::value_t type) {
+    if (stack_.size() + 1 >= kMaxDepth) throw Stop{"recursion limit exceeded"};
+    put(type);
+    stack_.push_back(last_);
+    if (reject_ && type == Value::value_t::object) keys_.emplace_back();
+    return true;
+  }
+
+  template <class V>
+  bool put(V&& v) {
+    if (stack_.empty()) {
+      root_ = Value(std::forward<V>(v));
+      last_ = &root_;
+    } else if (stack_.back()->is_array()) {
+      auto& items = stack_.back()->get_ref<Value::array_t&>();
+      items.emplace_back(std::forward<V>(v));
+      last_ = &items.back();
+    } else {
+      *slot_ = Value(std::forward<V>(v));
+      last_ = slot_;
     }
     return true;
-  };
+  }
+
+  const RejectDuplicates* reject_;
+  Value root_;
+  std::vector<Value*> stack_;  // the open containers, innermost last
+  Value* slot_ = nullptr;      // the member named by the last key
+  Value* last_ = nullptr;      // the value put last
+  // Keys seen in each open object; only objects at the checked depth collect any.
+  std::vector<std::unordered_set<std::string>> keys_;
+};
+
+Result<Value> parse_checked(std::string_view text, const RejectDuplicates* reject) {
+  TreeBuilder builder(reject);
   try {
-    Value v = Value::parse(text, check);
+    Value::sax_parse(text, &builder);
     // The library's reader takes a NUL byte for the end of the text, so a value followed by one
     // would pass. It refuses a NUL inside a string, so a NUL in a text that parsed follows the
     // value: with a control character in its place, the parse fails with the usual "expected end
@@ -475,8 +534,8 @@ Result<Value> parse_checked(std::string_view text, const RejectDuplicates* rejec
       }
       return Error{std::move(message)};
     }
-    return v;
-  } catch (const Stop& stop) {
+    return builder.take();
+  } catch (const TreeBuilder::Stop& stop) {
     return Error{stop.message};
   } catch (const nlohmann::json::exception& e) {  // syntax errors and numbers out of range
     // Drop the library's "[json.exception.parse_error.101] " prefix.

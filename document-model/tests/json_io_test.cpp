@@ -344,6 +344,21 @@ TEST(JsonIoParse, RefusesTextAfterTheValueANulByteIncluded) {
   EXPECT_TRUE(parse(" [1] \n\t").ok());
 }
 
+TEST(JsonIoParse, BuildsTheSameTreeAsTheLibrary) {
+  const char* texts[] = {
+      "null", "true", "-3", "18446744073709551615", "2.5", R"("t\u00e9")", "[]", "{}",
+      R"([1, [2, [3, {"a": []}]], {"b": {"c": [null, false]}}, "end"])",
+      R"({"x": {"y": [1, 2], "z": {}}, "w": [[], [{}], {"v": 1}], "u": 0.125})",
+  };
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    quadrel_doc::Result<Value> v = parse(text);
+    ASSERT_TRUE(v.ok()) << v.error();
+    EXPECT_EQ(*v, Value::parse(text));
+    EXPECT_EQ(v->type(), Value::parse(text).type());
+  }
+}
+
 TEST(JsonIoParse, DuplicateCheckCoversOnlyTheAskedDepthAndKeys) {
   constexpr std::string_view kAB[] = {"a", "b"};
   struct Case {

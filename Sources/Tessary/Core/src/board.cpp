@@ -46,7 +46,6 @@ bool boardKey(std::string_view k) {
   return false;
 }
 
-std::string str_(const Json& v) { return str(v); }
 
 Camera readCamera(const Json& v) {
   expectObject(v, "struct Camera");
@@ -281,13 +280,27 @@ std::string compact(const Json& v) {
 void writePlace(TextWriter& w, const BoardView::Place& p) { write(w, p); }
 void writeLens(TextWriter& w, const LensMap& m) { write(w, m); }
 
-BoardRead readBoardValue(const Json& v) {
+namespace {
+
+// Reads the elements; with `owned` (the caller's own parsed tree) each element's tree is freed as
+// soon as it is read, so the element records reuse that memory instead of growing the heap.
+std::vector<CanvasElement> readElements(const Json& v, bool owned) {
+  return list(v, [owned](const Json& x) {
+    CanvasElement e = readElement(x);
+    if (owned) const_cast<Json&>(x) = nullptr;  // the tree is the caller's, parsed for this read
+    return e;
+  });
+}
+
+}  // namespace
+
+BoardRead readBoardValue(const Json& v, bool owned) {
   expectObject(v, "a board object");
   BoardRead r;
   BoardDocument& b = r.board;
   if (const Json* e = present(v, "version")) b.version = keyed("version", [&] { return integer(*e); });
   if (const Json* e = present(v, "elements")) {
-    b.elements = keyed("elements", [&] { return list(*e, [](const Json& x) { return readElement(x); }); });
+    b.elements = keyed("elements", [&] { return readElements(*e, owned); });
   }
   if (const Json* e = present(v, "camera")) b.camera = keyed("camera", [&] { return readCamera(*e); });
   if (const Json* e = present(v, "guides")) {
@@ -388,14 +401,14 @@ void write(TextWriter& w, const BoardDocument& b) {
 
 Result<BoardRead> readBoardValue(const nlohmann::json& v) {
   try {
-    return detail::readBoardValue(v);
+    return detail::readBoardValue(v, false);
   } catch (const detail::ReadError& e) {
     return Error{e.what()};
   }
 }
 
 Result<BoardRead> readBoard(std::string_view text) {
-  return detail::readText(text, detail::readBoardValue);
+  return detail::readText(text, [](const nlohmann::json& v) { return detail::readBoardValue(v, true); });
 }
 
 Result<std::string> boardJson(const BoardDocument& board) {

@@ -181,7 +181,7 @@ void write(TextWriter& w, const VectorNet& n) {
     o.string(r.rule);
     o.key("loops");
     writeList(o, r.loops, [](TextWriter& l, const std::vector<std::int64_t>& loop) {
-      writeList(l, loop, [](TextWriter& i, std::int64_t n) { i.i64(n); });
+      writeList(l, loop, [](TextWriter& i, std::int64_t k) { i.i64(k); });
     });
     o.end_object();
   });

@@ -231,7 +231,7 @@ TEST(ElementJson, EveryFieldSurvivesARoundTrip) {
   f.strokeCap = "round";
   f.strokeJoin = "bevel";
   VectorNet net;
-  net.vertices = {{{0, 0}, 0, std::nullopt, "round", VectorNet::Mirror::angle}, {{10, 0}}};
+  net.vertices = {{{0, 0}, 0, std::nullopt, "round", VectorNet::Mirror::angle}, {{10, 0}, 0, std::nullopt, std::nullopt, VectorNet::Mirror::none}};
   net.segments = {{0, 1, {1, 1}, {0, 0}}};
   net.regions = {{"nonzero", {{0}}}};
   f.vector = net;

@@ -99,7 +99,9 @@ TEST(Fills, SetFillsKeepsOnlyWhatThePlainColourCannotSay) {
     e.set_fillColor(kGreen);
     e.setFills(c.paints);
     EXPECT_EQ(e.fills().has_value(), c.listKept);
-    if (c.listKept) EXPECT_EQ(*e.fills(), c.paints);
+    if (c.listKept) {
+      EXPECT_EQ(*e.fills(), c.paints);
+    }
     EXPECT_EQ(e.fillColor(), c.fill);
   }
 }
