@@ -5,6 +5,7 @@
 #include "app_fixtures.hpp"
 
 namespace zefra_app::input {
+namespace keys_test {
 namespace {
 
 using test::key;
@@ -167,4 +168,5 @@ TEST(Shortcuts, ArrowsPanTheCameraOnlyWithTheSelectTool) {
 }
 
 }  // namespace
+}  // namespace keys_test
 }  // namespace zefra_app::input

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "json_util.hpp"
+
 namespace tessary_core {
 
 namespace {
@@ -16,13 +18,7 @@ constexpr std::array<std::string_view, 5> kArrowheads = {"none", "arrow", "trian
 constexpr std::array<std::string_view, 3> kRoutes = {"sharp", "round", "elbow"};
 constexpr std::array<std::string_view, 4> kFontFamilies = {"sans", "serif", "mono", "rounded"};
 
-template <class E, std::size_t N>
-std::optional<E> named(std::string_view s, const std::array<std::string_view, N>& names) {
-  for (std::size_t i = 0; i < N; ++i) {
-    if (names[i] == s) return static_cast<E>(i);
-  }
-  return std::nullopt;
-}
+using detail::named;
 
 template <class E, std::size_t N>
 std::array<E, N> cases() {

@@ -19,13 +19,7 @@ constexpr std::array<std::string_view, 3> kSizings = {"Fixed", "Hug", "Fill"};
 constexpr std::array<std::string_view, 5> kConstraints = {"Min", "Max", "Center", "Stretch",
                                                           "Scale"};
 
-template <class E, std::size_t N>
-std::optional<E> named(std::string_view s, const std::array<std::string_view, N>& names) {
-  for (std::size_t i = 0; i < N; ++i) {
-    if (names[i] == s) return static_cast<E>(i);
-  }
-  return std::nullopt;
-}
+using detail::named;
 
 // The parsed core text when it is an object; none otherwise (a parse failure is swallowed).
 std::optional<Json> coreObject(const std::optional<std::string>& core) {

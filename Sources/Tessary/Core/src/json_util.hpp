@@ -3,6 +3,7 @@
 // writers throw WriteError on a number JSON cannot hold. `guard` turns either into a Result.
 #pragma once
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -25,6 +26,15 @@ namespace json_io = quadrel_doc::json_io;
 using Json = nlohmann::json;
 using json_io::ReadError;
 using json_io::TextWriter;
+
+// The enumeration value whose name stands at the same index in `names`, else none.
+template <class E, std::size_t N>
+std::optional<E> named(std::string_view s, const std::array<std::string_view, N>& names) {
+  for (std::size_t i = 0; i < N; ++i) {
+    if (names[i] == s) return static_cast<E>(i);
+  }
+  return std::nullopt;
+}
 
 class WriteError : public std::runtime_error {
  public:

@@ -2,6 +2,7 @@
 
 #include "records_io.hpp"
 #include "tessary_core/records_json.hpp"
+#include "json_util.hpp"
 
 namespace tessary_core {
 
@@ -12,13 +13,7 @@ constexpr std::array<std::string_view, 6> kPaintKinds = {"solid",   "linear",  "
 constexpr std::array<std::string_view, 4> kEffectKinds = {"dropShadow", "innerShadow",
                                                           "layerBlur", "backgroundBlur"};
 
-template <class E, std::size_t N>
-std::optional<E> named(std::string_view name, const std::array<std::string_view, N>& names) {
-  for (std::size_t i = 0; i < N; ++i) {
-    if (names[i] == name) return static_cast<E>(i);
-  }
-  return std::nullopt;
-}
+using detail::named;
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 
 #include "records_io.hpp"
 #include "tessary_core/records_json.hpp"
+#include "json_util.hpp"
 
 namespace tessary_core {
 
@@ -16,13 +17,7 @@ constexpr std::array<std::string_view, 4> kResizes = {"widthAndHeight", "height"
                                                       "truncate"};
 constexpr std::array<std::string_view, 2> kListKinds = {"bullet", "numbered"};
 
-template <class E, std::size_t N>
-std::optional<E> named(std::string_view s, const std::array<std::string_view, N>& names) {
-  for (std::size_t i = 0; i < N; ++i) {
-    if (names[i] == s) return static_cast<E>(i);
-  }
-  return std::nullopt;
-}
+using detail::named;
 
 }  // namespace
 

@@ -96,7 +96,7 @@ TEST(ElementsQuery, WithoutFieldsAnswersWholeRecords) {
        "textDecoration":"none","textLists":[],"textResize":"widthAndHeight","textRuns":[],
        "verticalAlign":"top","width":50.0,"x":20.0,"y":20.0},
       {"angle":0.0,"fillColor":"#00000000","fontFamily":"sans","fontFeatures":{},"fontSize":20.0,
-       "fontWeight":400,"height":100.0,"id":"n","italic":false,"kind":"note",
+       "fontWeight":500,"height":100.0,"id":"n","italic":false,"kind":"note",
        "letterSpacing":0.0,"lineHeight":{"auto":{}},"locked":false,"opacity":1.0,
        "paragraph":{"hangingList":false,"indent":0.0,"listSpacing":0.0},"paragraphSpacing":0.0,
        "strokeColor":"#1E1E1EFF","text":"memo","textAlign":"left","textCase":"original",

@@ -7,6 +7,7 @@
 #include "zefra_core/workspace/workspace.hpp"
 
 namespace zefra_core::workspace {
+namespace operations_test {
 namespace {
 
 using Json = nlohmann::json;
@@ -361,4 +362,5 @@ TEST(WorkspaceCall, RequestsAreComposedFirst) {
 }
 
 }  // namespace
+}  // namespace operations_test
 }  // namespace zefra_core::workspace

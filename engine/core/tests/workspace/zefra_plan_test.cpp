@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 namespace zefra_core::workspace {
+namespace zefra_plan_test {
 namespace {
 
 using Json = nlohmann::json;
@@ -80,4 +81,5 @@ TEST(ZefraPlan, MissingTextsTakeDefaults) {
 }
 
 }  // namespace
+}  // namespace zefra_plan_test
 }  // namespace zefra_core::workspace
