@@ -64,7 +64,9 @@ TEST(HitTest, FarFromBoxNeverSkipsATouch) {
       double py = box.y - 3 * t + (box.h + 6 * t) * unit(rng);
       bool hit = hit::touches(it, px, py, t);
       touched += hit;
-      if (hit) ASSERT_FALSE(hit::far_from(box, px, py, t)) << k << " " << px << "," << py;
+      if (hit) {
+        ASSERT_FALSE(hit::far_from(box, px, py, t)) << k << " " << px << "," << py;
+      }
     }
   }
   EXPECT_GT(touched, 1000);
