@@ -142,7 +142,13 @@ void erase_value(std::vector<uint32_t>& v, uint32_t row) {
 void Grid::clear() {
   cells.clear();
   wide.clear();
+  boxes.clear();
   bounds = Rect::empty();
+}
+
+void Grid::set_box(uint32_t row, const Rect& box) {
+  if (row >= boxes.size()) boxes.resize(size_t(row) + 1, Rect::empty());
+  boxes[row] = box;
 }
 
 void Grid::insert(uint32_t row, const Rect& box) {
@@ -157,10 +163,12 @@ void Grid::insert(uint32_t row, const Rect& box) {
 void Grid::add(uint32_t row, const Item& it) {
   Rect box = bounding_box(it);
   if (!it.id.empty()) bounds = unite(bounds, box);
+  set_box(row, box);
   insert(row, box);
 }
 
 void Grid::remove(uint32_t row, const Rect& box) {
+  if (row < boxes.size()) boxes[row] = Rect::empty();
   CellRange c = range_of(box);
   if (wide_range(c)) {
     erase_value(wide, row);
@@ -174,9 +182,11 @@ void Grid::remove(uint32_t row, const Rect& box) {
 
 void Grid::moved(uint32_t row, const Rect& old_box, const Rect& new_box) {
   bounds = unite(bounds, new_box);
-  if (range_of(old_box) == range_of(new_box)) return;
-  remove(row, old_box);
-  insert(row, new_box);
+  if (range_of(old_box) != range_of(new_box)) {
+    remove(row, old_box);
+    insert(row, new_box);
+  }
+  set_box(row, new_box);
 }
 
 std::vector<uint32_t> Grid::query(const Rect& r) const {
@@ -214,6 +224,37 @@ void Grid::remap(const std::vector<int64_t>& to) {
   };
   for (auto& [k, rows] : cells) apply(rows);
   apply(wide);
+  const size_t m = std::min(boxes.size(), to.size());
+  int64_t top = -1;
+  bool increasing = true;
+  for (size_t e = 0; e < m; ++e) {
+    if (to[e] < 0) continue;
+    increasing = increasing && to[e] > top;
+    top = std::max(top, to[e]);
+  }
+  if (!increasing) {
+    std::vector<Rect> moved_boxes(size_t(top + 1), Rect::empty());
+    for (size_t e = 0; e < m; ++e)
+      if (to[e] >= 0) moved_boxes[size_t(to[e])] = boxes[e];
+    boxes = std::move(moved_boxes);
+    return;
+  }
+  // Order kept: move in place (rows going down first, then rows going up from the back) and
+  // clear the rows nothing moved to, without a fresh allocation.
+  const size_t n = size_t(top + 1);
+  if (boxes.size() < n) boxes.resize(n, Rect::empty());
+  for (size_t e = 0; e < m; ++e)
+    if (to[e] >= 0 && size_t(to[e]) < e) boxes[size_t(to[e])] = boxes[e];
+  for (size_t e = m; e-- > 0;)
+    if (to[e] >= 0 && size_t(to[e]) > e) boxes[size_t(to[e])] = boxes[e];
+  size_t next = 0;
+  for (size_t e = 0; e < m; ++e) {
+    if (to[e] < 0) continue;
+    for (; next < size_t(to[e]); ++next) boxes[next] = Rect::empty();
+    next = size_t(to[e]) + 1;
+  }
+  for (; next < n; ++next) boxes[next] = Rect::empty();
+  boxes.resize(n);
 }
 
 }  // namespace zefra_app::board

@@ -39,6 +39,16 @@ double outline_distance(const Item& it, double u, double v) {
   return std::hypot(std::max({-u, u - w, 0.0}), std::max({-v, v - h, 0.0}));
 }
 
+bool far_from(const board::Rect& b, double px, double py, double t) {
+  // A point that touches a row lies within t of its box in the row's own frame, so within
+  // t * (|cos| + |sin|) <= 1.415 t of its bounding box; the margin also covers rounding.
+  if (!(b.w >= 0 && b.h >= 0 && std::isfinite(b.x) && std::isfinite(b.y) && std::isfinite(b.w) &&
+        std::isfinite(b.h)))
+    return false;
+  const double m = 1.5 * t + 1e-7 * (1 + std::abs(b.x) + std::abs(b.y) + b.w + b.h);
+  return px < b.x - m || px > b.x + b.w + m || py < b.y - m || py > b.y + b.h + m;
+}
+
 bool touches(const Item& it, double px, double py, double t) {
   double w = it.w, h = it.h;
   double dx = px - (it.x + w / 2), dy = py - (it.y + h / 2);
@@ -96,9 +106,10 @@ std::optional<uint32_t> Board::hit(double x, double y, double zoom) {
   std::optional<uint32_t> hollow;
   for (auto i = cand.rbegin(); i != cand.rend(); ++i) {
     uint32_t r = *i;
-    if (r >= items.size()) continue;
+    if (r >= items.size() || (r < grid.boxes.size() && hit::far_from(grid.boxes[r], x, y, t)))
+      continue;
     const Item& it = items[r];
-    if (it.has(kLocked) || in_hidden_frame(r) || !hit::touches(it, x, y, t)) continue;
+    if (!hit::touches(it, x, y, t) || it.has(kLocked) || in_hidden_frame(r)) continue;
     bool is_hollow = it.kind == kFrame && it.has(kNoFill) && (it.has(kNoStroke) || it.stroke_w == 0);
     if (!is_hollow) return r;
     std::optional<uint32_t> p = parent(r);

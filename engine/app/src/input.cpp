@@ -120,9 +120,9 @@ Answer App::input(const InputEvent& e, const std::vector<uint32_t>& rows) {
   }
   if (draw_ && drag_or_up) {
     draw_step(e, a);
-  } else if (drag_or_up && e.stage == CE_STAGE_CROP) {
-    // The crop session's handles are not built in this library yet; the event is consumed.
+  } else if (drag_or_up && (e.stage == CE_STAGE_CROP || crop_holds())) {
     a.handled = true;
+    crop_step(e, a);
   } else {
     switch (e.kind) {
       case CE_KIND_DOWN: down(e, a); break;
@@ -138,6 +138,10 @@ Answer App::input(const InputEvent& e, const std::vector<uint32_t>& rows) {
         a.handled = true;
         break;
       case CE_KIND_KEY:
+        if (e.stage == CE_STAGE_FILL_CROP) {
+          fill_crop_key(e.key, a);
+          break;
+        }
         if (plugin_active(e) && plugin_key(e, a)) break;
         key_down(e, a);
         break;
@@ -179,6 +183,7 @@ Answer App::input(const InputEvent& e, const std::vector<uint32_t>& rows) {
     }
   }
   a.gesture = plugin_stroke_ ? 4 : gesture_code();
+  crop_cursor(e, a);
   return a;
 }
 
@@ -252,9 +257,10 @@ void App::down(const InputEvent& e, Answer& a) {
     case CE_STAGE_PIXEL: return;
     case CE_STAGE_SPACING: press_spacing(e, a); return;
     case CE_STAGE_CORNER: press_corner(e, a); return;
-    case CE_STAGE_BUILDER: case CE_STAGE_CROP:
-    case CE_STAGE_FILL_CROP: case CE_STAGE_GRADIENT:
-      return;  // handles not built in this library yet
+    case CE_STAGE_CROP: crop_down(e, a); return;
+    case CE_STAGE_FILL_CROP: fill_crop_down(e, a); return;
+    case CE_STAGE_GRADIENT: gradient_down(e, a); return;
+    case CE_STAGE_BUILDER: return;  // the shape builder is not built in this library yet
     default: press_select(e, a); return;
   }
 }

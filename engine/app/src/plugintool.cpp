@@ -9,46 +9,6 @@
 #include "quadrel_doc/json_io.hpp"
 #include "zefra_app/input.hpp"
 
-namespace zefra_app::crop {
-
-void Shapes::put(int kind, const Style& s, double cx, double cy, double hw, double hh, double angle) {
-  const std::array<float, 4> none = {0, 0, 0, 0};
-  const auto& st = s.stroke ? *s.stroke : none;
-  const auto& fi = s.fill ? *s.fill : none;
-  const float f[21] = {float(kind), s.crisp ? 4.0f : 0.0f, float(cx), float(cy), 0, 0, float(hw),
-                       float(hh), float(std::cos(angle)), float(std::sin(angle)), st[0], st[1],
-                       st[2], st[3], fi[0], fi[1], fi[2], fi[3], s.stroke ? float(s.width) : 0.0f,
-                       float(s.param[0]), float(s.param[1])};
-  v.insert(v.end(), f, f + 21);
-}
-
-void Shapes::dot(std::optional<std::array<float, 4>> fill, std::optional<std::array<float, 4>> stroke,
-                 double x, double y, double diameter, double width) {
-  Style s;
-  s.width = width;
-  s.param[0] = diameter / 2;
-  s.fill = fill;
-  s.stroke = stroke;
-  put(2, s, x, y, diameter / 2, diameter / 2, 0);
-}
-
-void Shapes::line(std::array<float, 4> colour, double x0, double y0, double x1, double y1, double width) {
-  if (x0 == x1 && y0 == y1) return;
-  Style s;
-  s.width = width;
-  s.param[1] = -1;
-  s.stroke = colour;
-  put(0, s, (x0 + x1) / 2, (y0 + y1) / 2, std::hypot(x1 - x0, y1 - y0) / 2, 0,
-      std::atan2(y1 - y0, x1 - x0));
-}
-
-void Shapes::rect(const board::Rect& r0, const Style& s) {
-  board::Rect r = r0.normalized();
-  put(0, s, r.x + r.w / 2, r.y + r.h / 2, r.w / 2, r.h / 2, 0);
-}
-
-}  // namespace zefra_app::crop
-
 namespace zefra_app::plugintool {
 
 using board::Point;

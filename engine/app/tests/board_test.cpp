@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 
 #include "app_fixtures.hpp"
@@ -33,6 +34,10 @@ void expect_grid_consistent(const Board& b) {
                    std::count(f->second.begin(), f->second.end(), r) >= 1;
     bool in_wide = std::count(b.grid.wide.begin(), b.grid.wide.end(), r) >= 1;
     EXPECT_TRUE(in_cell || in_wide) << "row " << r << " missing from the grid";
+    // The compact box copy follows the row.
+    ASSERT_LT(r, b.grid.boxes.size());
+    Rect want = bounding_box(b.items[r]), have = b.grid.boxes[r];
+    EXPECT_EQ(std::memcmp(&want, &have, sizeof want), 0) << "stale box of row " << r;
   }
 }
 

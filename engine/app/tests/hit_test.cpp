@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 #include "app_fixtures.hpp"
 #include "zefra_app/board.hpp"
@@ -42,6 +43,33 @@ TEST(HitTest, LinesAndRotatedShapes) {
   EXPECT_EQ(b.hit(512, 512, 1), 1u) << "a line with no points is hit within its grown box";
   EXPECT_EQ(b.hit(1100, 1090, 1), 2u) << "inside the rotated box";
   EXPECT_EQ(b.hit(1180, 1010, 1), std::nullopt) << "inside the unrotated box only";
+}
+
+// The box shortcut of the hit test never skips a row the full test would hit.
+TEST(HitTest, FarFromBoxNeverSkipsATouch) {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> unit(0, 1);
+  int touched = 0;
+  for (int k = 0; k < 4000; ++k) {
+    Item it = row("r", 1e4 * unit(rng), 1e4 * unit(rng), 300 * unit(rng), 300 * unit(rng),
+                  k % 3 == 0 ? kLine : kRectangle);
+    if (it.kind == kLine) it.points = {{0, 0}, {it.w, it.h}};
+    it.angle = k % 4 == 0 ? 0 : 2 * M_PI * unit(rng);
+    it.stroke_w = 10 * unit(rng);
+    const double t = 5 / (0.01 + 40 * unit(rng) * unit(rng));
+    const Rect box = bounding_box(it);
+    for (int j = 0; j < 20; ++j) {
+      // Points around the box, most near its edges.
+      double px = box.x - 3 * t + (box.w + 6 * t) * unit(rng);
+      double py = box.y - 3 * t + (box.h + 6 * t) * unit(rng);
+      bool hit = hit::touches(it, px, py, t);
+      touched += hit;
+      if (hit) {
+        ASSERT_FALSE(hit::far_from(box, px, py, t)) << k << " " << px << "," << py;
+      }
+    }
+  }
+  EXPECT_GT(touched, 1000);
 }
 
 TEST(HitTest, HollowFramesLockedAndHiddenRows) {

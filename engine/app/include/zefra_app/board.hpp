@@ -92,17 +92,18 @@ enum Flag : uint32_t {
 };
 
 struct Item {
+  // The fields a hit test reads come first, so rejecting a candidate reads one or two cache lines.
+  double x = 0, y = 0, w = 0, h = 0, angle = 0, stroke_w = 0;
+  uint32_t flags = 0;
+  uint8_t kind = 0;
   std::string id;
   std::vector<Point> points;
   std::vector<uint32_t> groups;
   std::vector<GuideSpec> guides;
   std::optional<std::string> frame, start, end;
   std::optional<AutoLayout> auto_layout;
-  double x = 0, y = 0, w = 0, h = 0, angle = 0, stroke_w = 0;
   uint64_t id_hash = 0;
   double radii[4] = {0, 0, 0, 0};
-  uint32_t flags = 0;
-  uint8_t kind = 0;
 
   bool has(uint32_t flag) const { return (flags & flag) != 0; }
   Rect box() const { return {x, y, w, h}; }
@@ -145,6 +146,9 @@ class Grid {
   std::unordered_map<CellKey, std::vector<uint32_t>, CellHash> cells;
   std::vector<uint32_t> wide;
   Rect bounds;
+  // Each registered row's bounding box, by row (empty for rows not registered): a compact copy
+  // that lets a point test skip far candidates without reading their rows.
+  std::vector<Rect> boxes;
 
   void clear();
   void add(uint32_t row, const Item& it);
@@ -156,6 +160,7 @@ class Grid {
 
  private:
   void insert(uint32_t row, const Rect& box);
+  void set_box(uint32_t row, const Rect& box);
 };
 
 }  // namespace zefra_app::board
@@ -306,6 +311,8 @@ bool inside(double x, double y, double w, double h, double px, double py);
 namespace zefra_app::hit {
 // Whether board point (px, py) touches the row's shape with tolerance t (board units).
 bool touches(const board::Item& it, double px, double py, double t);
+// True only when no row with bounding box `b` can touch (px, py) with tolerance t.
+bool far_from(const board::Rect& b, double px, double py, double t);
 // Distance from (u, v), in the row's unrotated box, to the row's outline.
 double outline_distance(const board::Item& it, double u, double v);
 }  // namespace zefra_app::hit

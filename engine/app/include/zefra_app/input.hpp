@@ -14,6 +14,7 @@
 
 #include "zefra_app/board.hpp"
 #include "zefra_app/ce_input.h"
+#include "zefra_app/crop.hpp"
 #include "zefra_app/draw.hpp"
 #include "zefra_app/plugintool.hpp"
 #include "zefra_app/small.hpp"
@@ -249,6 +250,30 @@ class App {
                      const std::optional<std::pair<std::vector<uint32_t>, int64_t>>& given,
                      double x, double y, double zoom);
 
+  // Crop session, fill crop and gradient editor. Chrome goes to `chrome_out` as (layer, floats):
+  // layer 40 the crop, 65 the fill crop; an empty list clears its layer. The engine takes it.
+  crop::CropStyle crop_style;
+  std::optional<crop::Gradient> gradient;
+  std::vector<std::pair<int, std::vector<float>>> chrome_out;
+  crop::Placed crop_begin(uint32_t row, const board::Rect& box, std::optional<board::Rect> source,
+                          bool has_crop_angle, double element_angle, double crop_angle);
+  // With `angle` the value is a crop angle in degrees, else a window ratio (0 or less: the
+  // picture's own). Nothing without a session.
+  std::optional<crop::Placed> crop_set(bool angle, double value);
+  void crop_window(const board::Rect& r);
+  // Ends the session; the crop to write back when applying one.
+  std::optional<crop::Applied> crop_end(bool apply);
+  struct FillRecord {
+    board::Rect shape{0, 0, 0, 0};
+    double offset[2] = {0, 0}, scale[2] = {1, 1};
+    int64_t element = -1;
+    int flag = 0;  // 2 closes, else whether the shape's corners may be moved
+  };
+  void set_fill_crop(const FillRecord& r);
+  const std::optional<crop::Session>& crop_session() const { return crop_; }
+  const std::optional<crop::Fill>& fill_crop() const { return fill_; }
+  std::optional<int64_t> fill_target() const { return fill_target_; }
+
  private:
   void down(const InputEvent& e, Answer& a);
   void dragged(const InputEvent& e, Answer& a);
@@ -316,6 +341,20 @@ class App {
 
   std::optional<Drag> drag_;
   std::optional<draw::Drag> draw_;
+
+  void crop_down(const InputEvent& e, Answer& a);
+  void fill_crop_down(const InputEvent& e, Answer& a);
+  void fill_crop_key(uint16_t key, Answer& a);
+  void gradient_down(const InputEvent& e, Answer& a);
+  bool crop_holds() const;
+  void crop_step(const InputEvent& e, Answer& a);
+  void crop_cursor(const InputEvent& e, Answer& a);
+  void push_crop_chrome();
+  std::optional<crop::Session> crop_;
+  std::optional<crop::Fill> fill_;
+  std::optional<int64_t> fill_target_;
+  bool gradient_drag_ = false, crop_cursor_kept_ = false;
+  int gradient_code_ = 0;
 
   // Per-press state of the select tool.
   bool moved_ = false, option_duplicate_ = false, pressed_inside_ = false,

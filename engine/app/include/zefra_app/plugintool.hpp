@@ -1,6 +1,6 @@
 // Canvas tools offered by plug-ins: the tool's spec, the JSON events a plug-in tool receives while
 // the "plugin" canvas tool is chosen, and the helpers that turn a gesture into geometry and the ids
-// of the elements it selects. Also the float shape list in which chrome is handed to the renderer.
+// of the elements it selects.
 #pragma once
 
 #include <array>
@@ -13,27 +13,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "zefra_app/board.hpp"
-
-namespace zefra_app::crop {
-
-// Chrome shapes for the renderer, 21 floats per shape.
-struct Style {
-  double width = 0;
-  double param[2] = {0, 0};
-  std::optional<std::array<float, 4>> stroke, fill;
-  bool crisp = false;
-};
-
-struct Shapes {
-  std::vector<float> v;
-  void put(int kind, const Style& s, double cx, double cy, double hw, double hh, double angle);
-  void dot(std::optional<std::array<float, 4>> fill, std::optional<std::array<float, 4>> stroke,
-           double x, double y, double diameter, double width);
-  void line(std::array<float, 4> colour, double x0, double y0, double x1, double y1, double width);
-  void rect(const board::Rect& r, const Style& s);
-};
-
-}  // namespace zefra_app::crop
+#include "zefra_app/crop.hpp"
 
 namespace zefra_app::plugintool {
 
