@@ -113,7 +113,8 @@ Answer App::input(const InputEvent& e, const std::vector<uint32_t>& rows) {
   }
   const bool drag_or_up = e.kind == CE_KIND_DRAG || e.kind == CE_KIND_UP;
   if (plugin_stroke_ && drag_or_up) {
-    if (plugin_spec) plugin_step(e, a);
+    if (plugin_tool)
+      plugin_step(e, a);
     else plugin_stroke_.reset();
     a.gesture = plugin_stroke_ ? 4 : 0;
     return a;
@@ -390,7 +391,7 @@ void App::key_up(const InputEvent& e, Answer& a) {
 }
 
 int App::cursor(const InputEvent& e, Answer& a) {
-  if (plugin_active(e) && !space_) return plugin_spec->cursor;
+  if (plugin_active(e) && !space_) return plugin_tool->cursor;
   if (zoom_key_ || (e.tool == kZoomTool && !space_)) return e.option() ? 14 : 13;
   if (space_ || e.tool == kHand) {
     if (drag_ && drag_->kind == Drag::Kind::Pan && drag_->pan_kind <= 1) return 4;

@@ -14,11 +14,12 @@ namespace zefra_app::plugintool {
 using board::Point;
 using nlohmann::json;
 
-std::optional<Spec> Spec::from_json(const json& v, std::array<float, 4> colour) {
+std::optional<ToolDescription> ToolDescription::from_json(const json& v,
+                                                          std::array<float, 4> colour) {
   if (!v.is_object()) return std::nullopt;
   auto id = v.find("id");
   if (id == v.end() || !id->is_string() || id->get_ref<const std::string&>().empty()) return std::nullopt;
-  Spec s;
+  ToolDescription s;
   s.id = id->get<std::string>();
   s.colour = colour;
   if (auto g = v.find("gesture"); g != v.end() && g->is_string()) {
@@ -36,7 +37,8 @@ std::optional<Spec> Spec::from_json(const json& v, std::array<float, 4> colour) 
   return s;
 }
 
-std::optional<Spec> Spec::from_text(std::string_view text, std::array<float, 4> colour) {
+std::optional<ToolDescription> ToolDescription::from_text(std::string_view text,
+                                                          std::array<float, 4> colour) {
   auto v = quadrel_doc::json_io::parse(text);
   if (!v) return std::nullopt;
   return from_json(*v, colour);
@@ -147,7 +149,7 @@ using nlohmann::json;
 
 namespace {
 
-json event_base(const Spec& s, const InputEvent& e, const char* phase) {
+json event_base(const ToolDescription& s, const InputEvent& e, const char* phase) {
   return json{{"tool", s.id}, {"phase", phase}, {"shift", e.shift()}, {"option", e.option()},
               {"command", e.command()}};
 }
@@ -173,28 +175,28 @@ std::array<float, 4> with_alpha(std::array<float, 4> c, float a) {
 
 }  // namespace
 
-void App::set_plugin_tool(std::optional<plugintool::Spec> spec) {
-  if (plugin_spec) {
+void App::set_plugin_tool(std::optional<plugintool::ToolDescription> description) {
+  if (plugin_tool) {
     InputEvent none;
-    if (plugin_stroke_) plugin_events.push_back(event_base(*plugin_spec, none, "cancel").dump());
-    plugin_events.push_back(event_base(*plugin_spec, none, "leave").dump());
+    if (plugin_stroke_) plugin_events.push_back(event_base(*plugin_tool, none, "cancel").dump());
+    plugin_events.push_back(event_base(*plugin_tool, none, "leave").dump());
   }
   plugin_stroke_.reset();
   plugin_hover_id_.reset();
   plugin_shapes.v.clear();
   plugin_paths.clear();
-  plugin_spec = std::move(spec);
-  if (plugin_spec) plugin_events.push_back(event_base(*plugin_spec, InputEvent{}, "enter").dump());
+  plugin_tool = std::move(description);
+  if (plugin_tool) plugin_events.push_back(event_base(*plugin_tool, InputEvent{}, "enter").dump());
 }
 
 void App::plugin_down(const InputEvent& e, Answer& a) {
-  if (!plugin_spec || e.button != 0) return;
+  if (!plugin_tool || e.button != 0) return;
   a.handled = true;
-  a.cursor = plugin_spec->cursor;
-  if (plugin_spec->gesture == kHover) return;
+  a.cursor = plugin_tool->cursor;
+  if (plugin_tool->gesture == kHover) return;
   const Point p = e.board_point();
   plugin_stroke_ = PluginStroke{{p}, p, std::max(e.zoom, 1e-6), false};
-  json ev = event_base(*plugin_spec, e, "start");
+  json ev = event_base(*plugin_tool, e, "start");
   ev["point"] = pt(p.x, p.y);
   ev["hit"] = id_or_null(board, board.hit(p.x, p.y, e.zoom));
   plugin_events.push_back(ev.dump());
@@ -206,11 +208,11 @@ void App::plugin_hover(const InputEvent& e, Answer& a) {
   const Point p = e.board_point();
   auto r = board.hit(p.x, p.y, e.zoom);
   plugin_hover_id_ = r ? std::optional<std::string>(board.items[*r].id) : std::nullopt;
-  json ev = event_base(*plugin_spec, e, "hover");
+  json ev = event_base(*plugin_tool, e, "hover");
   ev["point"] = pt(p.x, p.y);
   ev["hit"] = id_or_null(board, r);
   plugin_events.push_back(ev.dump());
-  a.cursor = plugin_spec->cursor;
+  a.cursor = plugin_tool->cursor;
   a.handled = true;
 }
 
@@ -218,7 +220,7 @@ bool App::plugin_key(const InputEvent& e, Answer& a) {
   if (e.key == 53) {
     if (plugin_stroke_) {
       plugin_stroke_.reset();
-      plugin_events.push_back(event_base(*plugin_spec, e, "cancel").dump());
+      plugin_events.push_back(event_base(*plugin_tool, e, "cancel").dump());
       plugin_shapes.v.clear();
       plugin_paths.clear();
     } else {
@@ -227,7 +229,7 @@ bool App::plugin_key(const InputEvent& e, Answer& a) {
     a.handled = true;
     return true;
   }
-  json ev = event_base(*plugin_spec, e, "key");
+  json ev = event_base(*plugin_tool, e, "key");
   ev["key"] = e.chars;
   ev["code"] = e.key;
   plugin_events.push_back(ev.dump());
@@ -236,7 +238,7 @@ bool App::plugin_key(const InputEvent& e, Answer& a) {
 
 void App::plugin_step(const InputEvent& e, Answer& a) {
   PluginStroke& g = *plugin_stroke_;
-  const Spec& s = *plugin_spec;
+  const ToolDescription& s = *plugin_tool;
   Point p = e.board_point();
   const double z = g.zoom;
   if (z * std::hypot(p.x - g.start.x, p.y - g.start.y) > 3) g.moved = true;
@@ -305,10 +307,10 @@ void App::plugin_step(const InputEvent& e, Answer& a) {
 void App::plugin_feedback(const InputEvent& e, Point p) {
   plugin_shapes.v.clear();
   plugin_paths.clear();
-  if (!plugin_stroke_ || !plugin_spec) return;
+  if (!plugin_stroke_ || !plugin_tool) return;
   const PluginStroke& g = *plugin_stroke_;
-  const auto C = plugin_spec->colour;
-  switch (plugin_spec->gesture) {
+  const auto C = plugin_tool->colour;
+  switch (plugin_tool->gesture) {
     case kRect: {
       crop::Style st;
       st.width = 1;

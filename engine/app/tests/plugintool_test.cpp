@@ -17,12 +17,13 @@ using test::row;
 constexpr std::array<float, 4> kBlue = {0.05f, 0.6f, 1, 1};
 
 TEST(PluginToolSpec, ReadsAndRejects) {
-  auto s = plugintool::Spec::from_text(R"({"id":"t"})", kBlue);
+  auto s = plugintool::ToolDescription::from_text(R"({"id":"t"})", kBlue);
   ASSERT_TRUE(s);
   EXPECT_EQ(s->gesture, plugintool::kPoint);
   EXPECT_EQ(s->cursor, 1);
   EXPECT_FALSE(s->sticky);
-  s = plugintool::Spec::from_text(R"({"id":"t","gesture":"lasso","cursor":"hand","sticky":true})", kBlue);
+  s = plugintool::ToolDescription::from_text(
+      R"({"id":"t","gesture":"lasso","cursor":"hand","sticky":true})", kBlue);
   ASSERT_TRUE(s);
   EXPECT_EQ(s->gesture, plugintool::kLasso);
   EXPECT_EQ(s->cursor, 3);
@@ -30,7 +31,7 @@ TEST(PluginToolSpec, ReadsAndRejects) {
   for (const char* bad : {R"({"id":""})", R"({"id":"t","gesture":"circle"})", R"([1])", R"({"id":3})",
                           "not json", R"({"gesture":"rect"})"}) {
     SCOPED_TRACE(bad);
-    EXPECT_FALSE(plugintool::Spec::from_text(bad, kBlue));
+    EXPECT_FALSE(plugintool::ToolDescription::from_text(bad, kBlue));
   }
   EXPECT_EQ(plugintool::svg({{3, 2.5}, {0.1, -4}}, true), "M3 2.5L0.1 -4Z");
 }
@@ -55,7 +56,8 @@ TEST(PluginTool, RectGestureReportsSquareRectAndIds) {
   grouped.frame = "hf";
   app.board.set({row("in", -8, 12, 5, 5), row("out", 100, 100, 5, 5),
                  row("hf", -9, 11, 8, 8, board::kFrame, board::kHidden), grouped});
-  app.set_plugin_tool(plugintool::Spec::from_text(R"({"id":"sel","gesture":"rect"})", kBlue));
+  app.set_plugin_tool(
+      plugintool::ToolDescription::from_text(R"({"id":"sel","gesture":"rect"})", kBlue));
   EXPECT_EQ(events(app)[0]["phase"], "enter");
   Answer a = app.input(plug(CE_KIND_DOWN, 10, 10));
   EXPECT_EQ(a.gesture_name, "plugin");
@@ -77,7 +79,8 @@ TEST(PluginTool, RectGestureReportsSquareRectAndIds) {
 TEST(PluginTool, StrokeSpacingEscapeAndLeave) {
   App app;
   app.board.set({row("a", 50, -5, 10, 10)});
-  app.set_plugin_tool(plugintool::Spec::from_text(R"({"id":"s","gesture":"stroke"})", kBlue));
+  app.set_plugin_tool(
+      plugintool::ToolDescription::from_text(R"({"id":"s","gesture":"stroke"})", kBlue));
   events(app);
   app.input(plug(CE_KIND_DOWN, 0, 0));
   app.input(plug(CE_KIND_DRAG, 1, 0));   // under 2 view points: not recorded
@@ -110,7 +113,7 @@ TEST(PluginTool, StrokeSpacingEscapeAndLeave) {
   InputEvent t = plug(CE_KIND_TOOL, 0, 0);
   t.key = kSelect;
   app.input(t);
-  EXPECT_FALSE(app.plugin_spec);
+  EXPECT_FALSE(app.plugin_tool);
   EXPECT_EQ(events(app).back()["phase"], "leave");
 }
 

@@ -229,13 +229,13 @@ class App {
   // values, otherwise whether a grid layout guide exists.
   std::vector<double> query(int type, const InputEvent& e);
 
-  // Plug-in canvas tool: the active spec, the queued events (JSON texts, oldest first; the engine
-  // takes them for the plug-in runtime) and the feedback chrome.
-  std::optional<plugintool::Spec> plugin_spec;
+  // Plug-in canvas tool: the active description, the queued events (JSON texts, oldest first; the
+  // engine takes them for the plug-in runtime) and the feedback chrome.
+  std::optional<plugintool::ToolDescription> plugin_tool;
   std::vector<std::string> plugin_events;
   crop::Shapes plugin_shapes;
   std::vector<plugintool::PathRecord> plugin_paths;
-  void set_plugin_tool(std::optional<plugintool::Spec> spec);
+  void set_plugin_tool(std::optional<plugintool::ToolDescription> description);
 
   // The small tools' state, typed opacity included.
   small::Small small;
@@ -323,7 +323,7 @@ class App {
   bool plugin_key(const InputEvent& e, Answer& a);
   void plugin_step(const InputEvent& e, Answer& a);
   void plugin_feedback(const InputEvent& e, Point p);
-  bool plugin_active(const InputEvent& e) const { return e.tool == kPluginTool && plugin_spec; }
+  bool plugin_active(const InputEvent& e) const { return e.tool == kPluginTool && plugin_tool; }
   struct PluginStroke {
     std::vector<Point> points;
     Point start;

@@ -1,6 +1,6 @@
-// Canvas tools offered by plug-ins: the tool's spec, the JSON events a plug-in tool receives while
-// the "plugin" canvas tool is chosen, and the helpers that turn a gesture into geometry and the ids
-// of the elements it selects.
+// Canvas tools offered by plug-ins: the tool's description, the JSON events a plug-in tool receives
+// while the "plugin" canvas tool is chosen, and the helpers that turn a gesture into geometry and
+// the ids of the elements it selects.
 #pragma once
 
 #include <array>
@@ -19,16 +19,18 @@ namespace zefra_app::plugintool {
 
 enum Gesture : uint8_t { kPoint = 0, kRect, kLine, kLasso, kStroke, kHover };
 
-struct Spec {
+struct ToolDescription {
   std::string id;
   std::array<float, 4> colour = {0.05f, 0.6f, 1.0f, 1.0f};
   int cursor = 1;
   bool sticky = false;
   uint8_t gesture = kPoint;
 
-  static std::optional<Spec> from_json(const nlohmann::json& v, std::array<float, 4> colour);
-  // Parses the spec text with the project's depth-limited parser first.
-  static std::optional<Spec> from_text(std::string_view text, std::array<float, 4> colour);
+  static std::optional<ToolDescription> from_json(const nlohmann::json& v,
+                                                  std::array<float, 4> colour);
+  // Reads a tool description from JSON text, through the depth-limited parser.
+  static std::optional<ToolDescription> from_text(std::string_view text,
+                                                  std::array<float, 4> colour);
 };
 
 // A feedback path: path text, fill and stroke colours, stroke width.
