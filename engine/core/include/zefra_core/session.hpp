@@ -1,7 +1,9 @@
 // The board session: one open board of the board library, the stored document it edits with the
 // element-id index that turns the shell's element ids into nodes, the undo and redo steps and the
-// state its operations keep between calls. The C interface hands a Session out as an opaque handle;
-// every board operation of the library is a method of it.
+// state its operations keep between calls. The C interface hands a Session out as an opaque handle.
+// The session holds the state and the services every operation shares (answers, deltas, patches,
+// moves, settling, steps); the operations themselves are free functions by family in
+// src/session/ops/, reached through `op` and `op_inner`.
 #pragma once
 
 #include <array>
@@ -238,13 +240,9 @@ class Session {
   // Runs one operation request inside a change journal and makes it an undo step, folds it into
   // the step named by "join", or drops it when nothing changed.
   Json op(const Json& request);
-  // Chooses the handler by the request's "op" name and answers what it answers.
+  // Chooses the handler by the request's "op" name and answers what it answers. The handlers
+  // live by family in src/session/ops/.
   Json op_inner(const Json& request);
-  // The "elements" query; reads only.
-  Json elements_op_inner(const Json& request) const;
-  // The "set" operation.
-  Json set_op(const Json& request, const std::vector<std::string>& selection_ids,
-              std::uint64_t rev0);
 
   // ---- answers ----
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "session/ops/ops.hpp"
 #include "session_fixtures.hpp"
 #include "zefra_core/session.hpp"
 
@@ -24,7 +25,7 @@ constexpr const char* kQueryBoard = R"({"elements":[
   {"id":"r","kind":"rectangle","x":500,"y":0,"width":10,"height":10,"name":"R"}]})";
 
 TEST(ElementsQuery, AnswersEachModeAndItsEdgeCases) {
-  const Session s = open_board(kQueryBoard);
+  Session s = open_board(kQueryBoard);
   struct Case {
     const char* request;
     const char* expected;
@@ -77,15 +78,15 @@ TEST(ElementsQuery, AnswersEachModeAndItsEdgeCases) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.request);
-    EXPECT_EQ(s.elements_op_inner(Json::parse(c.request)), Json::parse(c.expected));
+    EXPECT_EQ(ops::elements(s, Json::parse(c.request)), Json::parse(c.expected));
   }
 }
 
 TEST(ElementsQuery, WithoutFieldsAnswersWholeRecords) {
-  const Session s = open_board(kQueryBoard);
+  Session s = open_board(kQueryBoard);
   for (const char* request : {R"({"ids":["n","t"]})", R"({"ids":["n","t"],"fields":"name"})"}) {
     SCOPED_TRACE(request);
-    const Json answer = s.elements_op_inner(Json::parse(request));
+    const Json answer = ops::elements(s, Json::parse(request));
     ASSERT_EQ(answer.size(), 1u);
     EXPECT_EQ(answer["elements"], Json::parse(R"([
       {"angle":0.0,"fontFamily":"sans","fontFeatures":{},"fontSize":20.0,"fontWeight":400,
@@ -106,15 +107,15 @@ TEST(ElementsQuery, WithoutFieldsAnswersWholeRecords) {
 }
 
 TEST(ElementsQuery, ChildrenOfAFrameListEveryLevelInDocumentOrder) {
-  const Session s = open_board(R"({"elements":[
+  Session s = open_board(R"({"elements":[
     {"id":"O","kind":"frame","width":300,"height":300},
     {"id":"I","kind":"frame","x":10,"y":10,"width":100,"height":100,"frameId":"O"},
     {"id":"c","kind":"rectangle","x":20,"y":20,"width":5,"height":5,"frameId":"I"},
     {"id":"d","kind":"rectangle","x":200,"y":20,"width":5,"height":5,"frameId":"O"},
     {"id":"out","kind":"rectangle","x":500,"width":5,"height":5}]})");
-  EXPECT_EQ(s.elements_op_inner(Json::parse(R"({"childrenOf":true,"ids":["I","O"]})")),
+  EXPECT_EQ(ops::elements(s, Json::parse(R"({"childrenOf":true,"ids":["I","O"]})")),
             Json::parse(R"({"ids":["I","c","d"]})"));
-  EXPECT_EQ(s.elements_op_inner(Json::parse(R"({"childrenOf":true,"ids":["I"]})")),
+  EXPECT_EQ(ops::elements(s, Json::parse(R"({"childrenOf":true,"ids":["I"]})")),
             Json::parse(R"({"ids":["c"]})"));
 }
 
@@ -143,11 +144,11 @@ constexpr const char* kEveryKind = R"({"groups":{"g":{"name":"Wall","direction":
   {"id":"wall","kind":"rectangle","layoutFrameOf":"g","x":490,"width":60,"height":30}]})";
 
 TEST(ElementsQuery, QuickFactsAgreeWithWholeRecordsForEveryKind) {
-  const Session s = open_board(kEveryKind);
+  Session s = open_board(kEveryKind);
   const Json quick =
       Json::array({"kind", "name", "file", "locked", "poster", "frameId", "exports"});
-  const Json facts = s.elements_op_inner({{"all", true}, {"fields", quick}})["elements"];
-  const Json records = s.elements_op_inner({{"all", true}})["elements"];
+  const Json facts = ops::elements(s, {{"all", true}, {"fields", quick}})["elements"];
+  const Json records = ops::elements(s, {{"all", true}})["elements"];
   ASSERT_EQ(facts.size(), records.size());
   ASSERT_EQ(records.size(), 18u);
   for (std::size_t i = 0; i < records.size(); ++i) {
@@ -166,7 +167,7 @@ TEST(ElementsQuery, QuickFactsAgreeWithWholeRecordsForEveryKind) {
 }
 
 TEST(ElementsQuery, LayoutGroupsAnswerUnderTheirFrameElementId) {
-  const Session s = open_board(kEveryKind);
+  Session s = open_board(kEveryKind);
   // The index knows the layout group by its group id "g"; the element it carries is "wall".
   struct Case {
     const char* request;
@@ -180,7 +181,7 @@ TEST(ElementsQuery, LayoutGroupsAnswerUnderTheirFrameElementId) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.request);
-    EXPECT_EQ(s.elements_op_inner(Json::parse(c.request)), Json::parse(c.expected));
+    EXPECT_EQ(ops::elements(s, Json::parse(c.request)), Json::parse(c.expected));
   }
 }
 
@@ -206,7 +207,7 @@ TEST(ElementsQuery, ManyTargetsAnswerAsTheirTwoHalves) {
   }
   auto opened = Session::open(Json{{"elements", elements}});
   ASSERT_TRUE(opened.ok()) << opened.error();
-  const Session& s = *opened;
+  Session& s = *opened;
 
   // The ids in reverse: the answer must still follow the board.
   Json all_ids = Json::array();
@@ -230,9 +231,9 @@ TEST(ElementsQuery, ManyTargetsAnswerAsTheirTwoHalves) {
     head["ids"] = first_half;
     Json tail = variant;
     tail["ids"] = second_half;
-    const Json answer = s.elements_op_inner(whole)["elements"];
-    Json joined = s.elements_op_inner(head)["elements"];
-    const Json rest = s.elements_op_inner(tail);
+    const Json answer = ops::elements(s, whole)["elements"];
+    Json joined = ops::elements(s, head)["elements"];
+    const Json rest = ops::elements(s, tail);
     for (const Json& e : rest["elements"]) joined.push_back(e);
     EXPECT_EQ(answer, joined);
     EXPECT_FALSE(answer.empty());

@@ -9,6 +9,7 @@
 #include "zefra_core/session.hpp"
 
 namespace zefra_core::session {
+namespace rollback_test {
 namespace {
 
 struct Fault : std::runtime_error {
@@ -39,31 +40,46 @@ Json board(std::size_t n) {
   return Json{{"elements", std::move(elements)}};
 }
 
-// One random request: a light change, a change that settles, or a move of a few elements,
-// in place for exact elements.
-Json random_request(std::mt19937& rng, const std::vector<std::string>& ids) {
-  std::uniform_int_distribution<std::size_t> pick(0, ids.size() - 1);
-  std::uniform_int_distribution<int> kind(0, 2);
-  std::uniform_real_distribution<double> offset(-40, 40);
-  switch (kind(rng)) {
-    case 0:
+using Rng = std::mt19937;
+using Ids = std::vector<std::string>;
+
+std::string any_of(Rng& rng, const Ids& ids) {
+  return ids[std::uniform_int_distribution<std::size_t>(0, ids.size() - 1)(rng)];
+}
+
+double any_offset(Rng& rng) { return std::uniform_real_distribution<double>(-40, 40)(rng); }
+
+// The request makers the random mix draws from, one or more per operation family. Every board
+// operation joins here, so that failing midway is checked to leave the board as it was.
+using Maker = Json (*)(Rng&, const Ids&);
+const Maker kMakers[] = {
+    // A light change.
+    [](Rng& rng, const Ids& ids) {
       return Json{{"op", "set"},
-                  {"changes", Json::array({Json{{"id", ids[pick(rng)]},
+                  {"changes", Json::array({Json{{"id", any_of(rng, ids)},
                                                 {"name", "n" + std::to_string(rng() % 1000)}}})}};
-    case 1:
+    },
+    // A change that settles.
+    [](Rng& rng, const Ids& ids) {
       return Json{{"op", "set"},
-                  {"changes",
-                   Json::array({Json{
-                       {"id", ids[pick(rng)]}, {"x", offset(rng)}, {"width", 5 + rng() % 50}}})}};
-    default: {
+                  {"changes", Json::array({Json{{"id", any_of(rng, ids)},
+                                                {"x", any_offset(rng)},
+                                                {"width", 5 + rng() % 50}}})}};
+    },
+    // A move of a few elements, in place for exact elements.
+    [](Rng& rng, const Ids& ids) {
       Json moved = Json::array();
-      for (int i = 0; i < 1 + static_cast<int>(rng() % 3); ++i) moved.push_back(ids[pick(rng)]);
+      for (int i = 0; i < 1 + static_cast<int>(rng() % 3); ++i) moved.push_back(any_of(rng, ids));
       return Json{{"op", "moveBy"},
                   {"moved", std::move(moved)},
-                  {"offset", Json::array({offset(rng), offset(rng)})},
+                  {"offset", Json::array({any_offset(rng), any_offset(rng)})},
                   {"shift", true}};
-    }
-  }
+    },
+};
+
+Json random_request(Rng& rng, const Ids& ids) {
+  const std::size_t n = sizeof(kMakers) / sizeof(kMakers[0]);
+  return kMakers[std::uniform_int_distribution<std::size_t>(0, n - 1)(rng)](rng, ids);
 }
 
 std::vector<std::uint64_t> step_ids(const std::vector<Step>& steps) {
@@ -141,4 +157,5 @@ TEST(SessionRollback, RandomGoodAndFailingRequestsRollBackExactly) {
 }
 
 }  // namespace
+}  // namespace rollback_test
 }  // namespace zefra_core::session

@@ -9,11 +9,12 @@
 #include <tbb/parallel_for.h>
 #include <nlohmann/json.hpp>
 
+#include "session/ops/ops.hpp"
 #include "zefra_core/session.hpp"
 #include "zefra_core/session/panel/commands.hpp"
 #include "zefra_core/zefra/board_json.hpp"
 
-namespace zefra_core::session {
+namespace zefra_core::session::ops {
 
 namespace zf = zefra_core::zefra;
 namespace commands = panel::commands;
@@ -128,8 +129,8 @@ Json exports_summary(const Session& s, const std::vector<NodeId>& targets) {
 
 }  // namespace
 
-Json Session::elements_op_inner(const Json& request) const {
-  const Session& s = *this;
+Json elements(Session& session, const Json& request) {
+  const Session& s = session;
   const std::vector<std::string> ids = zf::id_list(request, "ids");
   if (zf::flag(request, "childrenOf")) return children_of_frames(s, ids);
 
@@ -208,4 +209,6 @@ Json Session::elements_op_inner(const Json& request) const {
   return Json{{"elements", std::move(elements)}};
 }
 
-}  // namespace zefra_core::session
+void add_query_ops(Table& table) { table.early.emplace("elements", &elements); }
+
+}  // namespace zefra_core::session::ops

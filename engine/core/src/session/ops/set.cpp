@@ -6,12 +6,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "session/ops/ops.hpp"
 #include "zefra_core/layout/rules.hpp"
 #include "zefra_core/session.hpp"
 #include "zefra_core/session/compact.hpp"
 #include "zefra_core/zefra/board_json.hpp"
 
-namespace zefra_core::session {
+namespace zefra_core::session::ops {
 
 namespace zf = zefra_core::zefra;
 
@@ -35,8 +36,8 @@ bool keys_among(const Json& change, const std::array<std::string_view, N>& keys)
 
 }  // namespace
 
-Json Session::set_op(const Json& request, const std::vector<std::string>& selection_ids,
-                     std::uint64_t rev0) {
+Json set_records(Session& s, Request& r) {
+  const Json& request = r.json;
   const Json* changes = zf::member(request, "changes");
   if (changes && !changes->is_array()) changes = nullptr;
 
@@ -44,7 +45,7 @@ Json Session::set_op(const Json& request, const std::vector<std::string>& select
   if (changes) {
     for (const Json& change : *changes) {
       const auto id = zf::text(change, "id");
-      if (id && !keys_among(change, kDevelopKeys)) sent_hashes.erase(*id);
+      if (id && !keys_among(change, kDevelopKeys)) s.sent_hashes.erase(*id);
     }
   }
 
@@ -54,9 +55,9 @@ Json Session::set_op(const Json& request, const std::vector<std::string>& select
     for (const Json& change : *changes) {
       const auto id = zf::text(change, "id");
       if (!id) continue;
-      const std::optional<NodeId> n = node(*id);
+      const std::optional<NodeId> n = s.node(*id);
       if (!n) continue;
-      std::optional<Json> record = element_of(*this, *n);
+      std::optional<Json> record = element_of(s, *n);
       if (!record || !record->is_object()) continue;
       for (const auto& [key, value] : change.items()) {
         if (value.is_null()) {
@@ -76,10 +77,10 @@ Json Session::set_op(const Json& request, const std::vector<std::string>& select
   }
 
   // What the hand-edit rules compare with once the records are written.
-  const rules::WasMap was = light ? rules::WasMap{} : rules::remember(doc, ids);
-  const Json selection = selection_ids;
-  const bool order_current = order_rev == doc.dirty.revision;
-  if (const std::optional<Structural> failed = patch(records)) {
+  const rules::WasMap was = light ? rules::WasMap{} : rules::remember(s.doc, ids);
+  const Json selection = r.selection_ids;
+  const bool order_current = s.order_rev == s.doc.dirty.revision;
+  if (const std::optional<Structural> failed = s.patch(records)) {
     // Nothing was written: the patch checks every record first. Saying so keeps a refused
     // change from looking applied.
     return Json{{"error", "cannot change in place: " + to_string(*failed)}};
@@ -87,14 +88,14 @@ Json Session::set_op(const Json& request, const std::vector<std::string>& select
 
   if (light) {
     // A patch never moves a node in the tree, so an order that was current still is.
-    if (order_current) order_rev = doc.dirty.revision;
+    if (order_current) s.order_rev = s.doc.dirty.revision;
     Json changed = Json::array();
     for (const NodeId id : ids) {
-      std::optional<Json> record = element_of(*this, id);
+      std::optional<Json> record = element_of(s, id);
       if (!record) continue;
       const auto rid = record->is_object() ? record->find("id") : record->end();
       if (rid != record->end() && rid->is_string()) {
-        sent_hashes[rid->get<std::string>()] = rest_hash(*record);
+        s.sent_hashes[rid->get<std::string>()] = rest_hash(*record);
       }
       changed.push_back(std::move(*record));
     }
@@ -103,11 +104,13 @@ Json Session::set_op(const Json& request, const std::vector<std::string>& select
   }
 
   const Json* keep = zf::member(request, "keepChildren");
-  hand_edited(was, keep && keep->is_boolean() && keep->get<bool>(), ids);
-  settle(ids, {});
-  Json answer = this->answer(rev0);
+  s.hand_edited(was, keep && keep->is_boolean() && keep->get<bool>(), ids);
+  s.settle(ids, {});
+  Json answer = s.answer(r.rev0);
   answer["selection"] = selection;
   return answer;
 }
 
-}  // namespace zefra_core::session
+void add_set_ops(Table& table) { table.named.emplace("set", &set_records); }
+
+}  // namespace zefra_core::session::ops

@@ -4,10 +4,10 @@
 // build reaches the fallback.
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 #include <nlohmann/json.hpp>
 
+#include "session/ops/ops.hpp"
 #include "zefra_core/session.hpp"
 #include "zefra_core/zefra/board_json.hpp"
 
@@ -15,19 +15,7 @@ namespace zefra_core::session {
 
 namespace zf = zefra_core::zefra;
 
-namespace {
-
-// What the dispatch works out for the handlers once the early names are past.
-struct Request {
-  const Json& json;
-  std::vector<NodeId> targets;
-  std::optional<std::set<NodeId>> near_ids;
-  std::uint64_t rev0 = 0;
-  std::string op_name;
-  std::vector<std::string> selection_ids;
-};
-
-using Handler = Json (*)(Session&, Request&);
+namespace ops {
 
 Json element_ids_json(const Session& s, const std::vector<NodeId>& nodes) {
   Json out = Json::array();
@@ -37,16 +25,16 @@ Json element_ids_json(const Session& s, const std::vector<NodeId>& nodes) {
   return out;
 }
 
-Json set_handler(Session& s, Request& r) {
-  return s.set_op(r.json, r.selection_ids, r.rev0);
-}
+namespace {
 
-// The handlers of the names by length that this build has.
-const std::unordered_map<std::string_view, Handler>& by_name() {
-  static const std::unordered_map<std::string_view, Handler> table{
-      {"set", &set_handler},
-  };
-  return table;
+const Table& table() {
+  static const Table t = [] {
+    Table built;
+    add_query_ops(built);
+    add_set_ops(built);
+    return built;
+  }();
+  return t;
 }
 
 // The two numbers of "offset"; a missing or non-number item counts 0.
@@ -80,6 +68,10 @@ Json fallback(Session& s, Request& r) {
     if (!moved.empty() && (dx != 0 || dy != 0)) {
       s.move_by(moved, zf::flag(r.json, "shift"), dx, dy);
     }
+    const auto& after_move = table().after_move;
+    if (const auto it = after_move.find(r.op_name); it != after_move.end()) {
+      return it->second(s, r);
+    }
   }
   Json answer = s.answer(r.rev0);
   answer["selection"] = element_ids_json(s, r.targets);
@@ -87,16 +79,21 @@ Json fallback(Session& s, Request& r) {
 }
 
 }  // namespace
+}  // namespace ops
 
 Json Session::op_inner(const Json& request) {
   const std::string name = zf::text_or(request, "op", "");
+  const ops::Table& t = ops::table();
 
-  // Early names read the request themselves, before any target is resolved.
-  if (request.is_object() && !request.empty() && name == "elements") {
-    return elements_op_inner(request);
+  if (request.is_object() && !request.empty()) {
+    // "eagleUpdate" plans here only with "plan": true; otherwise it is an element edit.
+    const bool early = name != "eagleUpdate" || zf::flag(request, "plan");
+    if (const auto it = t.early.find(name); early && it != t.early.end()) {
+      return it->second(*this, request);
+    }
   }
 
-  Request r{request, {}, {}, 0, name, zf::id_list(request, "selection")};
+  ops::Request r{request, {}, {}, 0, name, zf::id_list(request, "selection")};
   std::vector<NodeId> selected;
   for (const std::string& id : r.selection_ids) {
     if (const auto found = node(id)) selected.push_back(*found);
@@ -106,9 +103,9 @@ Json Session::op_inner(const Json& request) {
   r.near_ids = near_set(near ? *near : Json());
   r.rev0 = doc.dirty.revision;
 
-  const auto& table = by_name();
-  if (const auto it = table.find(name); it != table.end()) return it->second(*this, r);
-  return fallback(*this, r);
+  if (const auto it = t.element.find(name); it != t.element.end()) return it->second(*this, r);
+  if (const auto it = t.named.find(name); it != t.named.end()) return it->second(*this, r);
+  return ops::fallback(*this, r);
 }
 
 }  // namespace zefra_core::session
