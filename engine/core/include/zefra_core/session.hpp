@@ -69,6 +69,8 @@ struct Structural {
     Unknown,
     // The element cannot be changed in place.
     Moved,
+    // A box number of the record is not finite or lies beyond what the document stores.
+    Range,
   };
   Kind kind = Kind::Unknown;
   std::string id;

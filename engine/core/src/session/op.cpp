@@ -1,15 +1,18 @@
 // The operation entry: every request runs inside a change journal, and the journal becomes one
 // numbered undo step, is folded into the step the request names, or is dropped.
 #include <set>
+#include <unordered_set>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "zefra_core/session.hpp"
 #include "zefra_core/zefra/board_json.hpp"
+#include "zefra_core/zefra/geometry.hpp"
 
 namespace zefra_core::session {
 
+namespace qd = quadrel_doc;
 namespace zf = zefra_core::zefra;
 
 namespace {
@@ -34,6 +37,47 @@ void clear_echoed_selection(const Json& request, Json& answer) {
   }
 }
 
+// The first node the running operation moved or resized whose box, in world units, is no longer
+// finite or lies beyond the stored range; the nodes below a moved container count too. Only the
+// changed nodes are looked at, so the check follows the change, not the board.
+std::optional<NodeId> out_of_range(const Session& s) {
+  const qd::Document& doc = s.doc;
+  std::vector<NodeId> moved;
+  if (doc.journal) {
+    for (const auto& [id, before] : doc.journal->before) {
+      const qd::node::Node* n = doc.get(id);
+      if (!n) continue;
+      if (!before || before->transform != n->transform || before->size != n->size) {
+        moved.push_back(id);
+      }
+    }
+  }
+  if (s.pending_shift) {
+    for (const Placed& p : s.pending_shift->placed) moved.push_back(p.node);
+  }
+  std::unordered_set<NodeId> seen;
+  std::vector<std::pair<NodeId, qd::geom::Affine>> stack;
+  for (const NodeId id : moved) {
+    if (!seen.insert(id).second || !doc.get(id)) continue;
+    stack.emplace_back(id, doc.world_transform(id));
+    while (!stack.empty()) {
+      const auto [node, world] = stack.back();
+      stack.pop_back();
+      const qd::node::Node* n = doc.get(node);
+      if (!n) continue;
+      const zf::BoxPlace box = zf::zefra_geometry(world, n->size.x, n->size.y);
+      for (const double v : {box.x, box.y, double(n->size.x), double(n->size.y),
+                             double(world.a), double(world.b), double(world.c), double(world.d)}) {
+        if (!zf::in_stored_range(v)) return node;
+      }
+      for (const NodeId child : n->children) {
+        if (seen.insert(child).second) stack.emplace_back(child, world * doc.get(child)->transform);
+      }
+    }
+  }
+  return std::nullopt;
+}
+
 // Only an object answer can carry the step; a handler's other answers pass as they are.
 void put(Json& answer, const char* key, Json value) {
   if (answer.is_object() || answer.is_null()) answer[key] = std::move(value);
@@ -48,6 +92,18 @@ Json Session::op(const Json& request) {
   shifted.clear();
 
   Json answer = op_inner(request);
+
+  // A box pushed beyond the stored range would be written as null or clamped on the next read,
+  // and the element would drift on every round trip: refuse the whole operation.
+  if (journalled) {
+    if (const std::optional<NodeId> bad = out_of_range(*this)) {
+      const std::optional<std::string> id = element_id(*bad);
+      recover_from_panic();
+      return Json{{"error", "out of range: the operation would move or size " +
+                                (id ? "\"" + *id + "\"" : std::string("an element")) +
+                                " beyond the stored range"}};
+    }
+  }
 
   shifted.clear();
   // The shift stays pending until its step is recorded, so that a failure before then still

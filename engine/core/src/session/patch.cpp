@@ -73,7 +73,18 @@ std::optional<std::string> named(const Session& s, const Json& record, std::stri
   return id;
 }
 
+// A box number beyond the stored range would become infinite or be clamped when the board is
+// next read, so the element would drift on every round trip.
+bool box_in_range(const Json& record) {
+  for (const char* key : {"x", "y", "width", "height"}) {
+    const Json* v = zf::member(record, key);
+    if (v && v->is_number() && !zf::in_stored_range(v->get<double>())) return false;
+  }
+  return true;
+}
+
 std::optional<Structural> check(const Session& s, const Json& record) {
+  if (!box_in_range(record)) return Structural{Structural::Kind::Range, id_of(record)};
   if (const std::optional<std::string> frame_of = zf::text(record, "layoutFrameOf")) {
     if (!s.node(*frame_of)) return Structural{Structural::Kind::Unknown, *frame_of};
     return std::nullopt;

@@ -153,7 +153,10 @@ std::string debug_id(const std::optional<NodeId>& id) {
 }  // namespace
 
 std::string to_string(const Structural& e) {
-  return (e.kind == Structural::Kind::Unknown ? "Unknown(" : "Moved(") + quoted(e.id) + ")";
+  const char* name = e.kind == Structural::Kind::Unknown ? "Unknown("
+                     : e.kind == Structural::Kind::Moved ? "Moved("
+                                                         : "Range(";
+  return name + quoted(e.id) + ")";
 }
 
 std::optional<std::string> Session::tree_problem() const {

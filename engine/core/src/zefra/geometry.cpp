@@ -79,6 +79,8 @@ std::string geometry_text(const ExactGeometry& g) {
   return out;
 }
 
+bool in_stored_range(double v) { return std::isfinite(v) && std::fabs(v) <= kBoxLimit; }
+
 double box_number(const Json& v, std::string_view key, double def) {
   const double n = number_or(v, key, def);
   return std::isnan(n) ? def : std::clamp(n, -kBoxLimit, kBoxLimit);

@@ -59,6 +59,9 @@ std::string geometry_text(const ExactGeometry& g);
 // around it, stay finite in single precision.
 inline constexpr double kBoxLimit = 1e37;
 
+// Finite and within ±kBoxLimit: a box number the document stores and a board reads back as is.
+bool in_stored_range(double v);
+
 // The key's number clamped to ±kBoxLimit, else `def`.
 double box_number(const nlohmann::json& v, std::string_view key, double def);
 

@@ -83,7 +83,9 @@ Json set_records(Session& s, Request& r) {
   if (const std::optional<Structural> failed = s.patch(records)) {
     // Nothing was written: the patch checks every record first. Saying so keeps a refused
     // change from looking applied.
-    return Json{{"error", "cannot change in place: " + to_string(*failed)}};
+    const bool range = failed->kind == Structural::Kind::Range;
+    return Json{{"error", (range ? "value out of range: " : "cannot change in place: ") +
+                              to_string(*failed)}};
   }
 
   if (light) {
