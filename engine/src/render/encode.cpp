@@ -176,6 +176,7 @@ void Gpu::draw_instances(int program, uint32_t first, uint32_t end) {
 void Gpu::blur_pass(uint32_t target_fbo, uint32_t source, uint32_t entry, double x0, double y0,
                     double x1, double y1) {
   glBindFramebuffer(GL_FRAMEBUFFER, target_fbo);
+  glDisable(GL_BLEND);  // the blur replaces what its target held
   scissor(x0, y0, x1, y1);
   glUseProgram(programs_[kBlurProg]);
   glUniform1ui(first_loc_[kBlurProg], entry);
@@ -184,6 +185,7 @@ void Gpu::blur_pass(uint32_t target_fbo, uint32_t source, uint32_t entry, double
   glBindSampler(0, glyph_sampler_);
   glDrawArrays(GL_TRIANGLES, 0, 3);
   glDisable(GL_SCISSOR_TEST);
+  glEnable(GL_BLEND);
 }
 
 std::vector<uint8_t> plain_flags(const std::vector<Inst>& instances) {

@@ -139,7 +139,11 @@ std::unique_ptr<Gpu> Gpu::create(const CeNativeWindow* window, uint32_t width, u
     if (label) glObjectLabel(GL_SAMPLER, s, -1, label);
     return s;
   };
-  gpu->picture_sampler_ = sampler(GL_LINEAR_MIPMAP_LINEAR, 4.f, nullptr);
+  // Mesa's software rasteriser filters anisotropically even where the footprint is round, which
+  // blurs a picture shown at 100 %; it gets plain trilinear filtering.
+  const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  bool software = renderer && std::strstr(renderer, "llvmpipe");
+  gpu->picture_sampler_ = sampler(GL_LINEAR_MIPMAP_LINEAR, software ? 1.f : 4.f, nullptr);
   gpu->glyph_sampler_ = sampler(GL_LINEAR_MIPMAP_NEAREST, 1.f, "glyphs");
 
   gpu->view_ = gpu->make_buffer(GL_UNIFORM_BUFFER, 64, "view");

@@ -144,7 +144,8 @@ float clipFactor() {
 
 vec2 mipClamp(vec2 uv, vec2 dx, vec2 dy, vec2 lo, vec2 hi) {
   float footprint = max(length(dx), length(dy)) * 2048.0;
-  float level = ceil(max(0.0, log2(max(footprint, 1e-9))));
+  // A footprint a rounding error above one texel still reads level 0.
+  float level = ceil(max(0.0, log2(max(footprint, 1e-9)) - 0.001));
   float extra = (0.5 * exp2(level) - 0.5) / 2048.0;
   vec2 a = lo + extra, b = hi - extra;
   vec2 mid = (lo + hi) * 0.5;
