@@ -1055,13 +1055,17 @@ void build_frame(State& st, FrameLists& out, Clock::time_point now) {
   Walk(st, out, ctx).run();
   finish_requests(st, ctx, wanted);
 
-  uint32_t missing = 0, aliased = 0;
-  for (uint32_t r = 0; r < st.rows.size(); ++r) {
-    if (st.rows[r].shape != 0 || slot_of(st, r, 0) >= 0 || row_failed(st, r)) continue;
-    ++missing;
-    aliased += st.alias.count(r) ? 1 : 0;
+  // The count only feeds the background scan, which runs below 512 requests; while the frame
+  // asks for more, a count above 0 stays as it was instead of walking the whole table again.
+  if (st.thumbs_missing == 0 || st.demand.size() < 512) {
+    uint32_t missing = 0, aliased = 0;
+    for (uint32_t r = 0; r < st.rows.size(); ++r) {
+      if (slot_of(st, r, 0) >= 0 || st.rows[r].shape != 0 || row_failed(st, r)) continue;
+      ++missing;
+      aliased += st.alias.count(r) ? 1 : 0;
+    }
+    st.thumbs_missing = missing - aliased;
   }
-  st.thumbs_missing = missing - aliased;
   st.stats.drawn = uint32_t(out.instances.size());
   if (st.stats.blank > 0) st.stats.blank_frames += 1;
   st.stats.demand = uint32_t(st.demand.size());

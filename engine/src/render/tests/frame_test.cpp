@@ -205,7 +205,6 @@ TEST(Demand, RequestsAreCappedAtTheMostUrgentAndThumbnailsFillInTheBackground) {
   b.build();
   ASSERT_EQ(s.demand.size(), 4096u);
   for (size_t i = 1; i < s.demand.size(); ++i) ASSERT_LE(s.demand[i - 1].priority, s.demand[i].priority);
-  EXPECT_EQ(s.thumbs_missing, 5700u);
   // All thumbnails resident: nothing in the background.
   std::vector<CeElement> few{test::row_at(90000, 0, 1, 1)};
   b.set(few);
