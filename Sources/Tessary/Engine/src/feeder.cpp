@@ -56,10 +56,10 @@ Cut Cut::within(const Cut& outer) const {
     return std::pair{x, y};
   };
   for (int k = 0; k < 4; ++k) {
-    auto [mx, my] = corner(out.rect, k);
+    std::pair<double, double> m = corner(out.rect, k);
     auto same = [&](const Rect& r) {
       auto [x, y] = corner(r, k);
-      return std::fabs(x - mx) <= 1e-6 && std::fabs(y - my) <= 1e-6;
+      return std::fabs(x - m.first) <= 1e-6 && std::fabs(y - m.second) <= 1e-6;
     };
     out.radii[size_t(k)] = same(rect) ? radii[size_t(k)] : same(outer.rect) ? outer.radii[size_t(k)] : 0;
   }
