@@ -3,6 +3,7 @@
 // Exports change the frame state under the state lock, release it and then wake the render thread.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -21,6 +22,10 @@ namespace zefra_engine {
 struct Input {
   Clock::time_point last_input_at = Clock::now();
   double cam_x = 0, cam_y = 0, zoom = 1;
+  std::array<double, 3> glide_from{}, glide_to{};
+  double glide_secs = 0;
+  std::array<double, 2> glide_view{};
+  std::optional<Clock::time_point> glide_start;
   std::optional<XForm> xf;
   double drag_dx = 0, drag_dy = 0;
   std::vector<Segment> guides;
@@ -45,6 +50,14 @@ struct Shared {
   std::atomic<bool> no_drawables{false};
   std::atomic<bool> quitting{false};  // mirrors State::quit for waits that hold no state lock
 
+  // Texture writes the upload thread has placed, for the render thread to copy before its next
+  // frame; behind writes_lock (taken inside the state lock or alone). `pools_gen` counts pool
+  // texture rebuilds (under the state lock); `textures_ready` is set once they exist.
+  std::mutex writes_lock;
+  std::vector<TexWrite> pending_writes;
+  uint64_t pools_gen = 0;
+  bool textures_ready = false;
+
   // Turns of the render loop, for observers: each turn counts one, and records how long it
   // waited and whether it drew. Behind turn_lock, signalled on turn_cv.
   std::mutex turn_lock;
@@ -61,12 +74,24 @@ void bump_changes(Shared& shared);
 
 // Body of the render thread "zefra-render"; returns when `quit` is seen.
 void render_loop(std::shared_ptr<Shared> shared, std::unique_ptr<Gpu> gpu, double refresh_hz);
+// Body of the upload thread "zefra-upload": places staged uploads into pool slots and hands
+// their writes to the render thread; returns when `quit` is seen.
+void upload_loop(std::shared_ptr<Shared> shared);
+// Stages the pixels of one picture or sprite sheet (BGRA, premultiplied) with their mip chain.
+void upload_impl(Shared& shared, uint32_t row, uint32_t tier, uint32_t width, uint32_t height,
+                 const uint8_t* pixels, size_t bytes_per_row, uint32_t natural_w,
+                 uint32_t natural_h, std::optional<uint64_t> generation);
+// The texture (row, tier) will not come: releases the request and marks the row failed.
+void upload_failed(Shared& shared, uint32_t row, uint32_t tier);
+// Steps a running camera glide to `now` (input lock held).
+void step_glide(Input& input, Clock::time_point now);
 
 }  // namespace zefra_engine
 
 struct CeEngine {
   std::shared_ptr<zefra_engine::Shared> shared;
   std::optional<std::thread> render_thread;
+  std::optional<std::thread> upload_thread;
   std::atomic<uint64_t> mode_switch{0};
 };
 

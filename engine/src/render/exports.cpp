@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "engine.hpp"
+#include "export_util.hpp"
 #include "table.hpp"
 
 namespace zefra_engine {
@@ -39,50 +40,10 @@ using namespace zefra_engine;
 
 namespace {
 
-template <class R, class F>
-R guarded(R fallback, F f) {
-  try {
-    return f();
-  } catch (...) {
-    return fallback;
-  }
-}
-
-template <class F>
-void guarded(F f) {
-  try {
-    f();
-  } catch (...) {
-  }
-}
-
-// Export protocol: change the state under the state lock, release it, wake the render thread.
-template <class F>
-void edit(CeEngine* e, F f) {
-  if (!e) return;
-  guarded([&] {
-    {
-      std::lock_guard lock(e->shared->state_lock);
-      f(e->shared->state);
-    }
-    poke(*e->shared);
-  });
-}
-
-// Reads under the state lock without waking.
-template <class R, class F>
-R read(CeEngine* e, R fallback, F f) {
-  if (!e) return fallback;
-  return guarded(fallback, [&] {
-    std::lock_guard lock(e->shared->state_lock);
-    return f(e->shared->state);
-  });
-}
-
-template <class T>
-std::span<const T> view(const T* p, size_t n) {
-  return p ? std::span<const T>(p, n) : std::span<const T>();
-}
+using ex::edit;
+using ex::guarded;
+using ex::read;
+using ex::view;
 
 // Table exports report their name and count to the engine's call log.
 void log_call(const char*, size_t) {}
@@ -103,6 +64,10 @@ CeEngine* ce_create(const CeNativeWindow* window, uint32_t width, uint32_t heigh
         pthread_setname_np(pthread_self(), "zefra-render");
         render_loop(std::move(shared), std::move(g), hz);
       });
+      e->upload_thread.emplace([shared = e->shared]() mutable {
+        pthread_setname_np(pthread_self(), "zefra-upload");
+        upload_loop(std::move(shared));
+      });
     } catch (const std::system_error&) {
       // Without its render thread the engine still answers queries; nothing is drawn.
     }
@@ -121,6 +86,7 @@ void ce_destroy(CeEngine* e) {
     poke(*e->shared);
     e->shared->upload_cv.notify_all();
     if (e->render_thread && e->render_thread->joinable()) e->render_thread->join();
+    if (e->upload_thread && e->upload_thread->joinable()) e->upload_thread->join();
   });
   delete e;
 }

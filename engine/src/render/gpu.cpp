@@ -18,7 +18,8 @@ namespace {
 std::atomic<int64_t> g_live{0};
 
 // EGL displays are process-wide and one eglTerminate ends them for every user, so each display is
-// initialised once and terminated when its last Gpu goes.
+// initialised once and kept for the life of the process: terminating it unloads the driver, and
+// with it the shader compiler's state, which the next engine would load and build again.
 std::mutex g_displays_lock;
 std::map<EGLDisplay, int> g_displays;
 
@@ -43,10 +44,7 @@ void close_display(EGLDisplay d) {
   std::lock_guard lock(g_displays_lock);
   auto it = g_displays.find(d);
   if (it == g_displays.end()) return;
-  if (--it->second == 0) {
-    eglTerminate(d);
-    g_displays.erase(it);
-  }
+  if (it->second > 1) --it->second;
 }
 
 void GLAPIENTRY on_debug(GLenum, GLenum type, GLuint, GLenum severity, GLsizei length,
@@ -141,7 +139,11 @@ std::unique_ptr<Gpu> Gpu::create(const CeNativeWindow* window, uint32_t width, u
     if (label) glObjectLabel(GL_SAMPLER, s, -1, label);
     return s;
   };
-  gpu->picture_sampler_ = sampler(GL_LINEAR_MIPMAP_LINEAR, 4.f, nullptr);
+  // Mesa's software rasteriser filters anisotropically even where the footprint is round, which
+  // blurs a picture shown at 100 %; it gets plain trilinear filtering.
+  const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  bool software = renderer && std::strstr(renderer, "llvmpipe");
+  gpu->picture_sampler_ = sampler(GL_LINEAR_MIPMAP_LINEAR, software ? 1.f : 4.f, nullptr);
   gpu->glyph_sampler_ = sampler(GL_LINEAR_MIPMAP_NEAREST, 1.f, "glyphs");
 
   gpu->view_ = gpu->make_buffer(GL_UNIFORM_BUFFER, 64, "view");
@@ -164,6 +166,10 @@ std::unique_ptr<Gpu> Gpu::create(const CeNativeWindow* window, uint32_t width, u
   gpu->live_mask_ = placeholder(GL_R8, GL_RED, "live");
   gpu->live_picture_ = placeholder(GL_RGBA8, GL_RGBA, "live");
   gpu->purge_state_.fill(2);
+  if (!gpu->make_programs()) {
+    gpu->release_current();
+    return nullptr;
+  }
   gpu->release_current();
   return gpu;
 }
@@ -187,6 +193,11 @@ Gpu::~Gpu() {
       glDeleteFramebuffers(1, &canvas_fbo_);
       --g_live;
     }
+    for (uint32_t p : programs_)
+      if (p) glDeleteProgram(p);
+    for (uint32_t& fbo : offscreen_fbo_)
+      if (fbo) glDeleteFramebuffers(1, &fbo);
+    if (vao_) glDeleteVertexArrays(1, &vao_);
     glFinish();
     release_current();
   }

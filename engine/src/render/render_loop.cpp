@@ -104,6 +104,10 @@ void render_loop(std::shared_ptr<Shared> shared, std::unique_ptr<Gpu> gpu, doubl
   }
   std::optional<Clock::time_point> prev_counted;
   std::optional<uint64_t> counted_changes;
+  FrameLists lists;
+  FrameDraw frame;
+  std::vector<TexWrite> staged;
+  uint64_t pools_gen = 0;
 
   for (;;) {
     bool hidden = false, busy = false, now_draw = false;
@@ -113,16 +117,18 @@ void render_loop(std::shared_ptr<Shared> shared, std::unique_ptr<Gpu> gpu, doubl
       State& s = sh.state;
       if (s.quit) break;
       Clock::time_point now = Clock::now();
-      bool recent;
+      bool recent, gliding;
       {
         std::lock_guard in(sh.input_lock);
         recent = now - sh.input.last_input_at < kRecentInput;
+        gliding = sh.input.glide_start.has_value();
       }
       auto sprite = sprite_deadline(s, now);
       hidden = s.hidden;
       busy = !hidden && (!s.demand_age.empty() || s.camera_moving || s.thumbs_missing > 0 ||
                          s.stats.soft > 0 || recent || sprite || !s.anims.empty());
-      now_draw = !hidden && (!s.anims.empty() || (s.warm_until && *s.warm_until > now));
+      now_draw = !hidden &&
+                 (!s.anims.empty() || gliding || (s.warm_until && *s.warm_until > now));
       wait = busy ? Clock::duration(kBusyWait) : Clock::duration(kIdleWait);
       if (sprite && *sprite < wait) wait = *sprite;
     }
@@ -160,6 +166,12 @@ void render_loop(std::shared_ptr<Shared> shared, std::unique_ptr<Gpu> gpu, doubl
       if (s.pools_replaced || !gpu->has_canvas_group()) {
         s.pools_replaced = false;
         gpu->rebuild_pools(s.pools);
+        ++sh.pools_gen;
+        sh.textures_ready = true;
+        {
+          std::lock_guard writes(sh.writes_lock);
+          sh.pending_writes.clear();
+        }
         sh.upload_cv.notify_all();
       }
       if (s.purge_pending) purge(sh, *gpu);
@@ -181,9 +193,16 @@ void render_loop(std::shared_ptr<Shared> shared, std::unique_ptr<Gpu> gpu, doubl
         continue;
       }
       ++s.frame_no;
+      Clock::time_point frame_now = Clock::now();
       {
         std::lock_guard in(sh.input_lock);
-        const Input& i = sh.input;
+        Input& i = sh.input;
+        step_glide(i, frame_now);
+        if (i.cam_x != s.cam_x || i.cam_y != s.cam_y || i.zoom != s.zoom ||
+            i.drag_dx != s.drag_dx || i.drag_dy != s.drag_dy)
+          s.last_motion = frame_now;
+        s.glide_to.reset();
+        if (i.glide_start) s.glide_to = i.glide_to;
         s.cam_x = i.cam_x;
         s.cam_y = i.cam_y;
         s.zoom = i.zoom;
@@ -216,11 +235,28 @@ void render_loop(std::shared_ptr<Shared> shared, std::unique_ptr<Gpu> gpu, doubl
         snapshot = s.snapshot_request;
         s.snapshot_request.reset();
       }
+      build_frame(s, lists, frame_now);
+      frame.lists = &lists;
+      frame.backdrops = s.backdrops;
+      frame.masks = s.mask_runs;
+      frame.layers = s.layer_runs;
+      frame.cam_x = s.cam_x, frame.cam_y = s.cam_y, frame.zoom = s.zoom, frame.scale = s.scale;
+      frame.live = s.live_tex;
+      pools_gen = sh.pools_gen;
     }
 
     // Encoding, read-back and presenting run with no lock held.
     auto started = Clock::now();
-    gpu->clear(sh.background.load(std::memory_order_relaxed));
+    {
+      std::lock_guard writes(sh.writes_lock);
+      staged.swap(sh.pending_writes);
+    }
+    gpu->write_uploads(staged, pools_gen);
+    staged.clear();
+    frame.background = sh.background.load(std::memory_order_relaxed);
+    frame.grid_colour = sh.grid_colour.load(std::memory_order_relaxed);
+    frame.pixel_grid_colour = sh.pixel_grid_colour.load(std::memory_order_relaxed);
+    gpu->draw_frame(frame);
     if (snapshot) {
       SnapshotResult result{*snapshot, gpu->width(), gpu->height(), gpu->read_back()};
       {

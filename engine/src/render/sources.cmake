@@ -6,13 +6,18 @@ find_package(Threads REQUIRED)
 
 set(ZEFRA_RENDER_DIR ${CMAKE_CURRENT_LIST_DIR})
 target_sources(zefra_engine PRIVATE
+  ${ZEFRA_RENDER_DIR}/encode.cpp
   ${ZEFRA_RENDER_DIR}/exports.cpp
+  ${ZEFRA_RENDER_DIR}/frame.cpp
+  ${ZEFRA_RENDER_DIR}/frame_exports.cpp
   ${ZEFRA_RENDER_DIR}/gpu.cpp
   ${ZEFRA_RENDER_DIR}/grid.cpp
   ${ZEFRA_RENDER_DIR}/pool.cpp
   ${ZEFRA_RENDER_DIR}/render_loop.cpp
+  ${ZEFRA_RENDER_DIR}/shader.cpp
   ${ZEFRA_RENDER_DIR}/state.cpp
-  ${ZEFRA_RENDER_DIR}/table.cpp)
+  ${ZEFRA_RENDER_DIR}/table.cpp
+  ${ZEFRA_RENDER_DIR}/upload.cpp)
 target_link_libraries(zefra_engine PRIVATE PkgConfig::EPOXY Threads::Threads)
 
 if(TESSARY_TESTS)

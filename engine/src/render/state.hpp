@@ -38,11 +38,61 @@ struct Glyph {
 using Vec4 = std::array<float, 4>;
 
 // One staged upload for the upload thread; the table edits read and renumber only its row.
+// `levels` holds the mip chain (rows padded to 256 bytes), or the luma and chroma planes of a
+// video frame.
 struct Upload {
   uint32_t row = 0;
   uint8_t pool = 0;
   uint64_t stamp = 0;  // invalidation number when staged
-  std::shared_ptr<const std::vector<uint8_t>> pixels;
+  uint32_t width = 0, height = 0;
+  uint32_t natural_w = 0, natural_h = 0;
+  std::vector<std::vector<uint8_t>> levels;
+};
+
+// Per visible row: device centre, row, distance to the view centre, wanted and budgeted tier.
+struct Vis {
+  float cx = 0, cy = 0;
+  uint32_t row = 0;
+  float dist = 0;
+  uint8_t want = 0, tier = 0;
+};
+
+// This frame's animated box and opacity factor of a row.
+struct Override {
+  bool present = false;
+  double x = 0, y = 0, w = 0, h = 0;
+  float opacity = 1;
+};
+
+// One stretch of instances drawn under a mask (ranges are instance indices).
+struct MaskRun {
+  bool nested = false;
+  uint32_t outer_first = 0, outer_end = 0;
+  uint8_t outer_kind = 0;
+  uint32_t mask_first = 0, mask_end = 0;
+  uint32_t first = 0, end = 0;
+  uint8_t kind = 0;
+};
+
+// One blurred layer: padded device bounds, its instances [first, end), the composite at `end`.
+struct LayerRun {
+  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  uint32_t first = 0, end = 0;
+  float radius = 0;
+};
+
+// A shape that reads what lies under it: device box, its instance, blur sigma (0: copy only).
+struct Backdrop {
+  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  uint32_t at = 0;
+  float radius = 0;
+};
+
+// One texture request of the frame.
+struct Request {
+  float priority = 0;
+  uint32_t row = 0;
+  uint8_t tier = 0;
 };
 
 // One entry of the video plan; state 3 shows the row's animated sprite sheet.
@@ -112,6 +162,10 @@ struct State {
   uint32_t width_px = 1, height_px = 1;
   Clock::time_point epoch = Clock::now();
   uint64_t frame_no = 0;
+  std::optional<std::array<double, 3>> glide_to;
+  Clock::time_point last_motion{};
+  double last_cam_y = 0, scroll_dir = 1;
+  double look_ahead = 0;
 
   // Element table and per-row side tables.
   std::vector<CeElement> rows;
@@ -134,14 +188,25 @@ struct State {
   std::vector<uint32_t> carried_list;
   std::optional<Box> drag_bounds;
   std::map<uint32_t, Anim> anims;
+  std::vector<Override> overrides;
+  std::vector<uint32_t> overridden;
   std::optional<Dim> dim;
+  uint32_t ghost_of = kNoRow;
+
+  // Masks and blurred layers, indexed by row; shorter lists leave the rest unmasked.
+  std::vector<int32_t> mask_of;
+  std::vector<uint8_t> mask_kind;
+  std::vector<int32_t> blur_group;
+  std::unordered_map<uint32_t, float> blur_radius;
   std::array<LiveTex, 2> live_tex;
 
   // Texture pools and demand.
   std::array<PoolMeta, kPools> pools;
   std::array<uint32_t, kPools> pool_max{};
   std::array<uint32_t, kPools> pool_grow{};
+  std::vector<Request> demand;                        // sorted, most urgent first
   std::unordered_map<uint64_t, uint64_t> demand_age;  // demand_key -> frame number
+  std::unordered_map<uint32_t, uint8_t> big_wants;
   std::deque<Upload> uploads;
   uint64_t bg_cursor = 0;
   uint32_t thumbs_missing = 0;
@@ -154,6 +219,19 @@ struct State {
 
   // Frame products.
   std::vector<uint32_t> visible;
+  std::vector<Vis> vis;
+  std::vector<MaskRun> mask_runs;
+  std::vector<LayerRun> layer_runs;
+  std::vector<Backdrop> backdrops;
+  std::vector<uint32_t> missing_sample;
+  std::vector<std::array<double, 5>> drawn_boxes;
+
+  // Flags.
+  bool record_drawn = false;
+  bool sharp_scroll = false;
+  bool sprites_animate = false;
+  bool grade_bypass = false;
+  bool video_nearest = false;
 
   // Identity, lifecycle and read-back.
   uint64_t table_gen = 0;

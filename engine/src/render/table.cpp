@@ -224,8 +224,13 @@ void set_hidden(State& st, bool hidden) {
   if (hidden) std::erase_if(st.uploads, [](const Upload& u) { return u.pool >= 5; });
 }
 
+std::atomic<uint64_t>& invalidations() {
+  static std::atomic<uint64_t> counter{0};
+  return counter;
+}
+
 void invalidate_rows(State& st, std::span<const uint32_t> rows) {
-  static std::atomic<uint64_t> counter{0};  // process-wide invalidation numbers
+  std::atomic<uint64_t>& counter = invalidations();
   for (uint32_t r : rows) {
     if (r >= st.slots.size()) continue;
     uint8_t bits = 0;

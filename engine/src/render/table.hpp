@@ -4,6 +4,7 @@
 // lock held and keeps each per-row side table at one entry per row.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -28,6 +29,8 @@ void alias_rows(State& st, std::span<const uint32_t> rows, std::span<const uint3
 void set_carry_in(State& st, std::span<const uint32_t> rows);
 void set_hidden(State& st, bool hidden);
 void invalidate_rows(State& st, std::span<const uint32_t> rows);
+// The process-wide invalidation counter; an upload is stamped with its value when staged.
+std::atomic<uint64_t>& invalidations();
 
 // ---- structural edits ----
 // False (nothing changed) when the range or a perm entry lies outside the table.

@@ -4,7 +4,8 @@
  * empty, rows out of range are skipped, and nothing unwinds into the caller.
  *
  * Families: lifecycle; element table; table edits; reconciliation; queries; statistics and
- * read-back; mode hand-over.
+ * read-back; mode hand-over; paints, masks and blurred layers; camera, drag and animations;
+ * texture streaming.
  */
 #ifndef ZEFRA_ENGINE_CE_RENDER_H
 #define ZEFRA_ENGINE_CE_RENDER_H
@@ -78,6 +79,12 @@ typedef struct CeModeProbe {
   double cam_x, cam_y, zoom;
   uint64_t rows;
 } CeModeProbe;
+
+/* One texture demand: the row and the tier it lacks (8 bytes). */
+typedef struct CeDemand {
+  uint32_t elem;
+  uint32_t tier;
+} CeDemand;
 
 /* ---- Lifecycle ---------------------------------------------------------------------------- */
 
@@ -183,6 +190,95 @@ CE_API bool ce_mode_switch_live(CeEngine* engine, uint64_t id);
 /* Counts the pictures in the view; out may be null. */
 CE_API void ce_mode_probe(CeEngine* engine, CeModeProbe* out, double view_width,
                              double view_height);
+
+/* ---- Paints, masks and blurred layers ------------------------------------------------------ */
+
+/* Sets the row's paint block (floor(count / 4) four-float records); fewer than 12 floats or a
+ * null array clears it. Rows beyond the table are ignored. */
+CE_API void ce_set_paint(CeEngine* engine, uint32_t row, const float* floats, size_t count);
+/* Per row: the masking row (-1 none) and the row's own mask kind (0 none, 2 luminance, other
+ * coverage). A null array clears both lists. */
+CE_API void ce_set_masks(CeEngine* engine, const int32_t* mask_of, const uint8_t* kinds,
+                            size_t count);
+/* Per row the blurred layer it belongs to (-1 none), and each layer's radius in board points
+ * (a later pair of one id wins). */
+CE_API void ce_set_blur_groups(CeEngine* engine, const int32_t* groups, size_t group_count,
+                                  const uint32_t* ids, const float* radii, size_t pair_count);
+/* The row whose image fill shows its whole picture behind the crop (no row: none). */
+CE_API void ce_set_fill_ghost(CeEngine* engine, uint32_t row);
+/* Dims the rows below row_count except `spared`: listed rows at `flagged_opacity`, the others at
+ * `other_opacity`; row_count 0 ends dimming. */
+CE_API void ce_set_dim(CeEngine* engine, uint32_t row_count, uint32_t spared,
+                          const uint32_t* flagged, size_t flagged_count, float flagged_opacity,
+                          float other_opacity);
+
+/* ---- Camera, drag and animations ---------------------------------------------------------- */
+
+/* Sets the camera (top-left board point, zoom) at once; the running glide's own target lets the
+ * glide go on, any other value ends it. */
+CE_API void ce_set_camera(CeEngine* engine, double x, double y, double zoom);
+/* Glides from the camera to target (x, y, zoom; null: nothing) in `seconds` for a view of the
+ * given size in points; a duration or view size not above 0 jumps. */
+CE_API void ce_camera_glide(CeEngine* engine, const double* target, double seconds,
+                               double view_width, double view_height);
+/* Steps the glide and copies the camera (x, y, zoom) to out (may be null); true while a glide
+ * runs. */
+CE_API bool ce_camera_now(CeEngine* engine, double* out);
+/* Steps and ends the glide where it is; copies the camera out; true when one was running. */
+CE_API bool ce_camera_stop(CeEngine* engine, double* out);
+/* Live move offset of the dragged and carried rows, board points. */
+CE_API void ce_set_drag(CeEngine* engine, double dx, double dy);
+/* Live transform of the dragged rows: pivot, scale-axis angle, scales, rotation centre and
+ * angle; present 0 removes it. */
+CE_API void ce_set_xf(CeEngine* engine, uint32_t present, double px, double py, double axis,
+                         double sx, double sy, double rx, double ry, double angle);
+/* Writes the final rows of a drag and ends the live drag (offset, transform, guides). */
+CE_API void ce_commit_drag(CeEngine* engine, const uint32_t* rows, const CeElement* records,
+                              size_t count);
+/* Animates the rows from the given boxes (x, y, w, h each) to their own; bit 0 of hold waits
+ * for ce_animate_go. */
+CE_API void ce_animate(CeEngine* engine, const uint32_t* rows, const double* from, size_t count,
+                          uint32_t hold, double seconds);
+/* Animates the rows from `from` to `to` boxes. */
+CE_API void ce_animate_to(CeEngine* engine, const uint32_t* rows, const double* from,
+                             const double* to, size_t count, double seconds);
+/* As ce_animate_to with a per-row delay in seconds and a quintic ease. */
+CE_API void ce_animate_to_staggered(CeEngine* engine, const uint32_t* rows, const double* from,
+                                       const double* to, const double* delays, size_t count,
+                                       double seconds);
+/* Fades the rows in at their own boxes after a per-row delay. */
+CE_API void ce_animate_fade(CeEngine* engine, const uint32_t* rows, const double* delays,
+                               size_t count, double seconds);
+/* Starts every held animation now. */
+CE_API void ce_animate_go(CeEngine* engine);
+/* Removes every animation. */
+CE_API void ce_animate_cancel(CeEngine* engine);
+
+/* ---- Texture streaming -------------------------------------------------------------------- */
+
+/* Hands out up to capacity demands with tiers in [lowest, highest], most urgent first; 0 while
+ * resting. Each is answered once: ce_upload, ce_upload_failed or ce_upload_dropped. */
+CE_API size_t ce_poll_demand_tiers(CeEngine* engine, CeDemand* out, size_t capacity,
+                                      uint32_t lowest, uint32_t highest);
+/* Whether a handed-out demand is still wanted (tiers 0 and 1 always); false releases it. */
+CE_API bool ce_still_wanted(CeEngine* engine, uint32_t row, uint32_t tier);
+/* Queues a picture texture (BGRA, premultiplied) for a demand in flight; a picture larger than
+ * the tier's slot marks the row failed. */
+CE_API void ce_upload(CeEngine* engine, uint32_t row, uint32_t tier, uint32_t width,
+                         uint32_t height, const uint8_t* pixels, size_t bytes_per_row);
+/* Queues a 256 x 256 sprite sheet of columns x rows frames. */
+CE_API void ce_upload_sprite(CeEngine* engine, uint32_t row, uint32_t columns, uint32_t rows,
+                                const uint8_t* pixels, size_t bytes_per_row);
+/* Queues one video frame (luma plane and interleaved chroma plane at half size); high 1 uses
+ * the large video pool. Odd sizes are rounded down; zero, too large or missing planes are
+ * ignored. */
+CE_API void ce_upload_video(CeEngine* engine, uint32_t row, uint32_t high, uint32_t width,
+                               uint32_t height, const uint8_t* luma, size_t luma_bytes_per_row,
+                               const uint8_t* chroma, size_t chroma_bytes_per_row);
+/* The texture will never come: the row is not asked again until invalidated. */
+CE_API void ce_upload_failed(CeEngine* engine, uint32_t row, uint32_t tier);
+/* The demand is given up; it may be asked again. */
+CE_API void ce_upload_dropped(CeEngine* engine, uint32_t row, uint32_t tier);
 
 #ifdef __cplusplus
 }

@@ -45,6 +45,14 @@ struct Headless {
   State& state() { return engine->shared->state; }
 };
 
+// A staged upload of the row for pool `pool`, without pixels.
+inline Upload upload_of(uint32_t row, uint8_t pool) {
+  Upload u;
+  u.row = row;
+  u.pool = pool;
+  return u;
+}
+
 // Gives the row a slot in pool `tier`, as the upload thread does when it lands pixels.
 inline int32_t hold_slot(State& st, uint32_t row, int tier) {
   PoolMeta& p = st.pools[size_t(tier)];

@@ -241,7 +241,7 @@ TEST(ElementTable, HiddenDropsVideoUploadsOnly) {
   Headless h;
   State& st = h.state();
   ce_set_elements(h.engine, boxes(2).data(), 2);
-  for (uint8_t pool : {0, 5, 3, 6, 7}) st.uploads.push_back(Upload{1, pool, 0, nullptr});
+  for (uint8_t pool : {0, 5, 3, 6, 7}) st.uploads.push_back(test::upload_of(1, pool));
   ce_set_hidden(h.engine, true);
   ASSERT_EQ(st.uploads.size(), 2u);
   EXPECT_EQ(st.uploads[0].pool, 0);
@@ -280,7 +280,7 @@ TEST(TableEdits, PermuteMovesEverySideTableWithItsRow) {
   uint32_t sel[] = {4, 5};
   ce_set_selection(h.engine, sel, 2);
   st.alias[3] = 4;
-  st.uploads.push_back(Upload{4, 2, 0, nullptr});
+  st.uploads.push_back(test::upload_of(4, 2));
   st.demand_age[demand_key(3, 0)] = 1;
   st.demand_age[demand_key(5, 0)] = 1;
   uint64_t gen = st.table_gen;
@@ -336,7 +336,7 @@ TEST(TableEdits, TruncateFreesSlotsAndDropsWhatNamesGoneRows) {
   ce_set_selection(h.engine, sel, 2);
   st.alias = {{1, 0}, {2, 3}, {0, 1}};
   st.anims[3] = Anim{};
-  st.uploads = {Upload{0, 0, 0, nullptr}, Upload{3, 0, 0, nullptr}};
+  st.uploads = {test::upload_of(0, 0), test::upload_of(3, 0)};
   st.demand_age[demand_key(4, 1)] = 1;
 
   ce_truncate_elements(h.engine, 3);
@@ -403,7 +403,7 @@ struct Reconciled : ::testing::Test {
     st.alias = {{1, 3}, {3, 0}};
     st.anims[2] = Anim{};
     st.demand_age[demand_key(2, 1)] = 1;
-    st.uploads = {Upload{2, 0, 0, nullptr}, Upload{1, 0, 0, nullptr}};
+    st.uploads = {test::upload_of(2, 0), test::upload_of(1, 0)};
     st.dim = Dim{};
     st.invalidated[1] = 3;
   }
