@@ -109,15 +109,28 @@ CE_API char* ce_core_op(CeSession* session, const char* request_json) {
   });
 }
 
-// The session takes the mirror's structural edits, and patches with a layout pass and an
-// answer, once its element edits are in; until then both are refused as unreadable.
-// ce_core_patch_quiet writes patches today.
+// The session takes the mirror's structural edits once its element edits are in; until then
+// they are refused as unreadable.
 CE_API char* ce_core_edit(CeSession*, const char*) {
   return nullptr;
 }
 
-CE_API char* ce_core_patch(CeSession*, const char*) {
-  return nullptr;
+// Writes the records and answers what changed since, as an operation's answer; a record that
+// needs a structural edit refuses the whole patch with the board untouched.
+CE_API char* ce_core_patch(CeSession* session, const char* patches_json) {
+  return ffi::guarded_session("ce_core_patch", session, static_cast<char*>(nullptr),
+                              [&]() -> char* {
+    if (!session) return nullptr;
+    const std::optional<Json> patches = ffi::input(patches_json);
+    if (!patches || !patches->is_array()) return nullptr;
+    const std::optional<Json> change =
+        session->session.keeping([&](Session& s) -> std::optional<Json> {
+          const std::uint64_t since = s.doc.dirty.revision;
+          if (s.patch(*patches)) return std::nullopt;
+          return s.answer(since);
+        });
+    return change ? ffi::answer(*change) : nullptr;
+  });
 }
 
 CE_API bool ce_core_patch_quiet(CeSession* session, const char* patches_json) {
