@@ -483,13 +483,30 @@ bool layoutSame(const CanvasElement& a, const CanvasElement& b) {
   return f == g;
 }
 
-std::pair<BoardDocument, bool> applyFull(const CoreDelta& d, BoardDocument board,
+BoardDocument boardWith(const BoardDocument& b, std::vector<CanvasElement> elements) {
+  BoardDocument out;
+  out.version = b.version;
+  out.elements = std::move(elements);
+  out.camera = b.camera;
+  out.guides = b.guides;
+  out.background = b.background;
+  out.maps = b.maps;
+  out.mapFacet = b.mapFacet;
+  out.views = b.views;
+  out.view = b.view;
+  out.styles = b.styles;
+  out.textStyles = b.textStyles;
+  out.groupNames = b.groupNames;
+  out.lensMaps = b.lensMaps;
+  out.lensMap = b.lensMap;
+  out.unknownKeys = b.unknownKeys;
+  return out;
+}
+
+std::pair<BoardDocument, bool> applyFull(const CoreDelta& d, const BoardDocument& board,
                                          const IndexHint& hint,
                                          std::optional<std::vector<std::int64_t>>* origin) {
-  if (d.full) {
-    board.elements = d.full->elements;
-    return {std::move(board), false};
-  }
+  if (d.full) return {boardWith(board, d.full->elements), false};
   std::unordered_map<std::string, const CanvasElement*> records;
   if (d.changed) for (const CanvasElement& e : *d.changed) records[e.id()] = &e;
   std::unordered_map<std::string, const CoreDelta::Geo*> geos;
@@ -561,25 +578,24 @@ std::pair<BoardDocument, bool> applyFull(const CoreDelta& d, BoardDocument board
   for (const auto& [id, g] : geos) {
     if (!records.count(id) && !at(id)) lacks = true;
   }
-  board.elements = std::move(out);
-  return {std::move(board), lacks};
+  return {boardWith(board, std::move(out)), lacks};
 }
 
-CoreApplied applyTouched(const CoreDelta& d, BoardDocument board, const IndexHint& hint) {
-  const auto whole = [&](BoardDocument b) {
+CoreApplied applyTouched(const CoreDelta& d, const BoardDocument& board, const IndexHint& hint) {
+  const auto whole = [&](const BoardDocument& b) {
     CoreApplied a;
     std::optional<std::vector<std::int64_t>> origin;
-    auto [full, lacks] = applyFull(d, std::move(b), hint, &origin);
+    auto [full, lacks] = applyFull(d, b, hint, &origin);
     a.board = std::move(full);
     a.lacks = lacks;
     a.order = std::move(origin);
     return a;
   };
-  if (d.full || d.order) return whole(std::move(board));
+  if (d.full || d.order) return whole(board);
   const auto empty = [](const auto& o) { return !o || o->empty(); };
   if (empty(d.changed) && empty(d.removed) && d.geoList.empty() && empty(d.dev)) {
     CoreApplied a;
-    a.board = std::move(board);
+    a.board = board;
     a.touched.emplace();
     return a;
   }
@@ -614,7 +630,7 @@ CoreApplied applyTouched(const CoreDelta& d, BoardDocument board, const IndexHin
   std::set<std::string> same;
   for (const CoreDelta::Geo& g : d.geoList) {
     const auto i = find(g.id, hint, w.log, w.list);
-    if (!i) return whole(std::move(board));
+    if (!i) return whole(board);
     const CanvasElement& e = w.list[*i];
     if (up.get(g.id) || placeIds.count(g.id) || !geoSame(e, g)) up.put(g.id, placed(e, g));
     else same.insert(g.id);
@@ -629,7 +645,7 @@ CoreApplied applyTouched(const CoreDelta& d, BoardDocument board, const IndexHin
         continue;
       }
       const auto i = find(id, hint, w.log, w.list);
-      if (!i) return whole(std::move(board));
+      if (!i) return whole(board);
       same.erase(id);
       up.put(id, developed(w.list[*i], row, texts));
     }
@@ -638,7 +654,7 @@ CoreApplied applyTouched(const CoreDelta& d, BoardDocument board, const IndexHin
   for (const auto& [id, e] : up.items()) {
     if (placeIds.count(id)) continue;
     const auto i = find(id, hint, w.log, w.list);
-    if (!i) return whole(std::move(board));
+    if (!i) return whole(board);
     w.list[*i] = e;
     touched.push_back(*i);
   }
@@ -649,8 +665,7 @@ CoreApplied applyTouched(const CoreDelta& d, BoardDocument board, const IndexHin
   }
 
   CoreApplied a;
-  board.elements = std::move(w.list);
-  a.board = std::move(board);
+  a.board = boardWith(board, std::move(w.list));
   if (structural) {
     a.order = std::move(w.origin);
     a.same = std::move(same);

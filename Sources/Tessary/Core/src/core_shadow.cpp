@@ -265,10 +265,10 @@ std::optional<CoreShadow::OpResult> CoreShadow::opBody(const Json& request,
   lastRemoved.reset();
   lastOrder.reset();
   lastWalls.reset();
-  BoardDocument working = board;
-  if (!clean) {
-    if (std::optional<BoardDocument> b = syncBody(board, moved, s)) working = std::move(*b);
-  }
+  // The board the answer applies to: the caller's, or the one the sync handed back.
+  std::optional<BoardDocument> own;
+  if (!clean) own = syncBody(board, moved, s);
+  const BoardDocument& working = own ? *own : board;
   laps.lap("sync before");
   if (!finite(request)) {
     std::printf("core op %s: not finite %s\n", opName(request).c_str(),
@@ -297,13 +297,16 @@ std::optional<CoreShadow::OpResult> CoreShadow::opBody(const Json& request,
     if (shifted && d->shiftOnly() && !verify) {
       lastChangedIds.reset();
       lastRemoved = IdSet{};
-      return OpResult{std::move(working), d->selection.value_or(std::vector<std::string>{}),
+      return OpResult{working, d->selection.value_or(std::vector<std::string>{}),
                       std::vector<std::int64_t>{}, d->shift};
     }
-    if (shifted) d->shift->apply(working.elements, *shifted);
+    if (shifted) {
+      if (!own) own = board;
+      d->shift->apply(own->elements, *shifted);
+    }
     d->shift.reset();
   }
-  CoreApplied applied = applyTouched(*d, std::move(working), hint);
+  CoreApplied applied = applyTouched(*d, own ? *own : board, hint);
   bool lacks = false;
   if (applied.lacks) {
     std::printf("core: a geometry record for an element the board lacks — reading the core's "

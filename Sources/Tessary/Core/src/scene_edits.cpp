@@ -137,7 +137,9 @@ bool SceneStore::viaCoreTry(const std::string& name, const std::vector<CanvasEle
     if (j != after.size()) return false;
     request = Json{{"op", "delete"}, {"ids", std::move(ids)}};
   }
-  return applyCore(name, std::move(request), before, true);
+  // `before` is the shell's list as it stands, which is what the route takes as the before-state
+  // without an explicit one; passing none saves copying the list.
+  return applyCore(name, std::move(request), std::nullopt, true);
 }
 
 void SceneStore::apply(const std::string& name,
@@ -197,6 +199,33 @@ void SceneStore::add(const std::string& name, const std::vector<CanvasElement>& 
 void SceneStore::edit(const std::string& name, const IdSet& ids,
                       const std::function<void(CanvasElement&)>& body) {
   const std::vector<std::int64_t> at = indices(ids);
+  // A few elements edited in place go to the core as one "set" without copying the whole list;
+  // what the core does not take runs the general route.
+  if (shadow_ && !opBusy && !CoreShadow::pumping && at.size() <= kMaxSetChanges) {
+    drainCore();
+    std::vector<std::pair<std::int64_t, CanvasElement>> edited;
+    Json changes = Json::array();
+    bool expressible = !opBusy && !CoreShadow::pumping;
+    for (const std::int64_t i : at) {
+      if (!expressible) break;
+      CanvasElement e = doc.elements[i];
+      body(e);
+      if (e == doc.elements[i]) continue;
+      std::optional<Json> c = changeOf(doc.elements[i], e);
+      if (!c) expressible = false;
+      else changes.push_back(std::move(*c));
+      edited.emplace_back(i, std::move(e));
+    }
+    if (expressible && !changes.empty()) {
+      gestureLive = false;
+      foldDraft();
+      if (applyCore(name, Json{{"op", "set"}, {"changes", std::move(changes)}}, std::nullopt,
+                    true)) {
+        ++viaCoreCount;
+        return;
+      }
+    }
+  }
   apply(name, at, [&](std::vector<CanvasElement>& list) {
     for (const std::int64_t i : at) body(list[i]);
   });

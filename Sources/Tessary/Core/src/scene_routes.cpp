@@ -69,7 +69,8 @@ std::optional<SceneStore::Taken> SceneStore::takeAnswer(
   coreRevision = revision;
   ++queryRevision;
   if (answer->shift && shifted) {
-    Taken t{doc.elements, std::move(answer->selection), true};
+    // The shell's list is replaced right after; it becomes the before-state without a copy.
+    Taken t{std::move(doc.elements), std::move(answer->selection), true};
     gestureLive = false;
     foldDraft();
     takeElements(std::move(answer->board.elements));
@@ -80,7 +81,7 @@ std::optional<SceneStore::Taken> SceneStore::takeAnswer(
   const bool taken = answer->touched ? !answer->touched->empty()
                                      : !sameElements(answer->board.elements, doc.elements);
   if (!taken && !stylesDiffer) return std::nullopt;
-  Taken t{doc.elements, std::move(answer->selection), false};
+  Taken t{std::move(doc.elements), std::move(answer->selection), false};
   gestureLive = false;
   foldDraft();
   takeElements(std::move(answer->board.elements));
@@ -143,7 +144,7 @@ bool SceneStore::applyCore(const std::string& name, Json request,
     if (onChange) onChange();
     return true;
   }
-  std::vector<CanvasElement> before = undoFrom ? *undoFrom : taken->before;
+  std::vector<CanvasElement> before = undoFrom ? *undoFrom : std::move(taken->before);
   if (!step) {
     if (!sameElements(before, doc.elements)) registerUndo(name, std::move(before), doc.elements);
   } else {

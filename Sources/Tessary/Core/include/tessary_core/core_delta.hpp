@@ -96,12 +96,16 @@ struct CoreApplied {
   std::set<std::string> same;  // geometry records that matched exactly
 };
 
-CoreApplied applyTouched(const CoreDelta& d, BoardDocument board, const IndexHint& hint = {});
+// The board passed in is only read; its element list is copied once.
+CoreApplied applyTouched(const CoreDelta& d, const BoardDocument& board,
+                         const IndexHint& hint = {});
 // The whole-list application; `origin`, when given, receives the old position of each result
 // element (-1 when new) after an order list applied without "exact".
-std::pair<BoardDocument, bool> applyFull(const CoreDelta& d, BoardDocument board,
+std::pair<BoardDocument, bool> applyFull(const CoreDelta& d, const BoardDocument& board,
                                          const IndexHint& hint,
                                          std::optional<std::vector<std::int64_t>>* origin);
+// A copy of the board's other fields around `elements`.
+BoardDocument boardWith(const BoardDocument& b, std::vector<CanvasElement> elements);
 // The element with the record's geometry, frame, groups and core.
 CanvasElement placed(CanvasElement e, const CoreDelta::Geo& g);
 // The two differ in nothing but name, note, tags, rating and autoNamed.
