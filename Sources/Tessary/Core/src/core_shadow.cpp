@@ -1,5 +1,6 @@
 #include "tessary_core/core_shadow.hpp"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -289,6 +290,7 @@ std::optional<CoreShadow::OpResult> CoreShadow::opBody(const Json& request,
   }
   std::optional<CoreDelta> d = delta(std::move(answer));
   if (!d) return std::nullopt;
+  networks(*d, working, s);
   laps.lap("core");
   lastStep = d->step;
   lastWalls = d->walls;
@@ -368,6 +370,7 @@ std::optional<CoreShadow::UndoResult> CoreShadow::undoStep(std::uint64_t step, b
     laps.lap("sync");
     std::optional<CoreDelta> d = delta(taken(ce_core_undo(s, step, redo)));
     if (!d) return std::nullopt;
+    networks(*d, working, s);
     laps.lap("core");
     if (d->shift) {
       if (shifted && d->shiftOnly() && !verify) {
@@ -457,8 +460,14 @@ std::pair<std::optional<BoardDocument>, std::optional<std::uint64_t>> CoreShadow
 }
 
 std::optional<BoardDocument> CoreShadow::syncBody(const BoardDocument& board,
-                                                  const std::optional<IdSet>& /*moved*/,
+                                                  const std::optional<IdSet>& moved,
                                                   CeSession* s) {
+  if (moved && !moved->empty()) {
+    if (std::optional<BoardDocument> b = syncMoves(*moved, board, s)) {
+      if (sameList(b->elements, board.elements)) return std::nullopt;
+      return b;
+    }
+  }
   const std::vector<CanvasElement> old = synced().elements;
   const auto& now = board.elements;
   std::optional<BoardDocument> result;
@@ -481,6 +490,7 @@ std::optional<BoardDocument> CoreShadow::syncBody(const BoardDocument& board,
         lastWay = Way::quietPatch;
         result = board;
       } else if (std::optional<CoreDelta> d = delta(taken(ce_core_patch(s, text.value().c_str())))) {
+        networks(*d, board, s);
         ++patches;
         lastWay = Way::patch;
         result = applyTouched(*d, board).board;
@@ -496,6 +506,127 @@ std::optional<BoardDocument> CoreShadow::syncBody(const BoardDocument& board,
   if (verify) check(*result, s);
   if (sameList(result->elements, board.elements)) return std::nullopt;
   return result;
+}
+
+std::optional<BoardDocument> CoreShadow::syncMoves(const IdSet& moved, const BoardDocument& board,
+                                                   CeSession* s) {
+  const std::vector<CanvasElement> old = synced().elements;
+  const auto& now = board.elements;
+  if (old.size() != now.size()) return std::nullopt;
+  if (verify) {
+    for (std::size_t i = 0; i < now.size(); ++i) {
+      if (old[i] == now[i]) continue;
+      if (!moved.count(old[i].id())) return std::nullopt;
+      CanvasElement placedHere = old[i];
+      placedHere.set_x(now[i].x());
+      placedHere.set_y(now[i].y());
+      if (!(placedHere == now[i])) return std::nullopt;
+    }
+  }
+  std::vector<const CanvasElement*> chosen;
+  if (moved.size() <= 32) {
+    for (const std::string& id : moved) {
+      for (const CanvasElement& e : now) {
+        if (e.id() == id) {
+          chosen.push_back(&e);
+          break;
+        }
+      }
+    }
+  } else {
+    for (const CanvasElement& e : now) {
+      if (moved.count(e.id())) chosen.push_back(&e);
+    }
+  }
+  std::string text;
+  text.reserve(64 * moved.size());
+  text += '[';
+  char number[32];
+  const auto put = [&](double v) {
+    const auto r = std::to_chars(number, number + sizeof number, v);
+    text.append(number, r.ptr);
+  };
+  for (const CanvasElement* e : chosen) {
+    const std::string& id = e->id();
+    if (id.find_first_of("\"\\") != std::string::npos || id.find("\r\n") != std::string::npos) return std::nullopt;
+    for (const char c : id) {
+      if (static_cast<unsigned char>(c) < 0x20) return std::nullopt;
+    }
+    if (!std::isfinite(e->x()) || !std::isfinite(e->y())) return std::nullopt;
+    if (text.size() > 1) text += ',';
+    text += "[\"" + id + "\",";
+    put(e->x());
+    text += ',';
+    put(e->y());
+    text += ']';
+  }
+  text += ']';
+  std::optional<CoreDelta> d = delta(taken(ce_core_move_to(s, text.c_str())));
+  if (!d) return std::nullopt;
+  networks(*d, board, s);
+  BoardDocument result = board;
+  if ((d->changed && !d->changed->empty()) || !d->geoList.empty() || (d->dev && !d->dev->empty())) {
+    result = applyTouched(*d, board).board;
+  }
+  ++patches;
+  lastWay = Way::patch;
+  setSynced(result);
+  if (verify) check(result, s);
+  return result;
+}
+
+void CoreShadow::networks(CoreDelta& d, const BoardDocument& shell, CeSession* s) {
+  if (!d.changed || d.changed->empty()) return;
+  static const std::map<std::string, std::string> kNone;
+  const auto& keys = d.vectorKeys ? *d.vectorKeys : kNone;
+  const auto& kept = d.vectorKept ? *d.vectorKept : kNone;
+  std::vector<std::size_t> again;
+  for (std::size_t i = 0; i < d.changed->size(); ++i) {
+    CanvasElement& e = (*d.changed)[i];
+    if (const auto k = kept.find(e.id()); k != kept.end()) {
+      const auto held = networksSent_.find(e.id());
+      if (held != networksSent_.end() && held->second.first == k->second) e.set_vector(held->second.second);
+      else again.push_back(i);
+    } else if (e.vector()) {
+      if (const auto k2 = keys.find(e.id()); k2 != keys.end()) networksSent_[e.id()] = {k2->second, *e.vector()};
+      else networksSent_.erase(e.id());
+    }
+  }
+  if (again.empty()) return;
+  Json ids = Json::array();
+  for (const std::size_t i : again) ids.push_back((*d.changed)[i].id());
+  std::map<std::string, CanvasElement> back;
+  const Json request{{"op", "panel"}, {"section", "info.elements"}, {"ids", ids}};
+  if (std::optional<std::string> text = taken(ce_core_op(s, request.dump().c_str()))) {
+    const Json answer = Json::parse(*text, nullptr, false);
+    const auto model = answer.is_object() ? answer.find("model") : answer.end();
+    if (answer.is_object() && model != answer.end() && model->is_array()) {
+      for (const Json& item : *model) {
+        if (!item.is_object()) continue;
+        if (Result<CanvasElement> e = readElement(item.dump()); e) back.emplace(e.value().id(), e.value());
+      }
+    }
+  }
+  if (timing()) std::printf("  vector networks asked again: %d\n", static_cast<int>(again.size()));
+  for (const std::size_t i : again) {
+    CanvasElement& e = (*d.changed)[i];
+    const std::string& key = kept.at(e.id());
+    std::optional<VectorNet> net;
+    if (const auto b = back.find(e.id()); b != back.end()) {
+      net = b->second.vector();
+    } else {
+      // "Kept" means the shell holds the network: take the one on the shell's board.
+      for (const CanvasElement& mine : shell.elements) {
+        if (mine.id() == e.id()) {
+          net = mine.vector();
+          break;
+        }
+      }
+    }
+    e.set_vector(net);
+    if (net) networksSent_[e.id()] = {key, *net};
+    else networksSent_.erase(e.id());
+  }
 }
 
 void CoreShadow::rebuildBody(const BoardDocument& board, CeSession* s) {

@@ -142,6 +142,9 @@ void MainPump::pump(const PumpSignal& signal) {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     signal.waitFor(std::chrono::milliseconds(4));
   }
+  // Events queued since the last turn would otherwise run before the held ones re-posted
+  // behind them; take them in this mode too, so the order of arrival is kept.
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
   QCoreApplication::instance()->removeEventFilter(&holder);
   for (Holder::Held& h : holder.events) {
     if (h.to) QCoreApplication::postEvent(h.to, h.event.release());

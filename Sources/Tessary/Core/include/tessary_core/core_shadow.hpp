@@ -182,6 +182,10 @@ class CoreShadow {
   void rebuildBody(const BoardDocument& board, CeSession* s);
   void setSynced(const BoardDocument& board);
   void check(const BoardDocument& board, CeSession* s);
+  // Fills the networks the answer left out because the shell holds them.
+  void networks(CoreDelta& d, const BoardDocument& shell, CeSession* s);
+  std::optional<BoardDocument> syncMoves(const IdSet& moved, const BoardDocument& board,
+                                         CeSession* s);
 
   CeSession* session_ = nullptr;
   mutable std::mutex syncedLock_;
@@ -189,6 +193,8 @@ class CoreShadow {
   std::mutex pendingLock_;
   std::int64_t pendingCount_ = 0;
   std::atomic<std::uint64_t> generation_{0};
+  // Vector networks last received, by element id, with the session's key for each.
+  std::unordered_map<std::string, std::pair<std::string, VectorNet>> networksSent_;
   CoreQueue queue_;  // last: stopped first
 };
 
