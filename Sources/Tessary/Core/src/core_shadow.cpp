@@ -696,6 +696,13 @@ std::optional<BoardDocument> CoreShadow::coreBoard() {
   return onCore<BoardDocument>([](CeSession* s) { return boardBody(s); });
 }
 
+std::optional<std::string> CoreShadow::document(const BoardDocument& board, bool clean) {
+  return onCore<std::string>([&](CeSession* s) {
+    if (!clean) syncBody(board, std::nullopt, s);
+    return taken(ce_core_document(s));
+  });
+}
+
 std::pair<std::int64_t, std::optional<std::string>> CoreShadow::audit(const BoardDocument& board) {
   using Report = std::pair<std::int64_t, std::optional<std::string>>;
   std::optional<Report> out = onCore<Report>([&](CeSession* s) {

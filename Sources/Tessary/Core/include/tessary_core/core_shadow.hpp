@@ -142,6 +142,8 @@ class CoreShadow {
 
   // ---- reads and verification ----
   std::optional<BoardDocument> coreBoard();
+  // The session's stored document JSON, after sending pending shell changes unless `clean`.
+  std::optional<std::string> document(const BoardDocument& board, bool clean);
   // Compares shell and core now: (mismatches this run added, the last report).
   std::pair<std::int64_t, std::optional<std::string>> audit(const BoardDocument& board);
   // The field differences of two records of one element, one line per key; empty when alike.

@@ -261,12 +261,45 @@ TEST_F(SceneStoreCore, MadeElementsMoveOnlyWhenTheDraftAddedThem) {
   EXPECT_EQ(store.undo().undoCount(), 1u);
 }
 
+TEST_F(SceneStoreCore, AVectorKeepsItsNetworkWhenTheAnswerLeavesItOut) {
+  CanvasElement v("v", CanvasElement::Kind::vector);
+  v.edit().width = 10;
+  v.edit().height = 10;
+  VectorNet net;
+  for (const double x : {0.0, 10.0, 10.0}) {
+    VectorNet::Vertex vertex;
+    vertex.pos = {x, x == 10.0 && net.vertices.size() == 2 ? 10.0 : 0.0};
+    net.vertices.push_back(vertex);
+  }
+  for (const std::int64_t a : {0, 1}) {
+    VectorNet::Segment segment;
+    segment.a = a;
+    segment.b = a + 1;
+    net.segments.push_back(segment);
+  }
+  v.set_vector(net);
+  BoardDocument b = rowBoard(2);
+  b.elements.push_back(v);
+  store.load(b);
+  store.runShadow();
+  const std::optional<VectorNet> held = store.coreShadow()->coreBoard()->elements[2].vector();
+  ASSERT_TRUE(held);
+  // The session answers with the network left out, as the shell holds it.
+  store.edit("Opacity", {"v"}, [](CanvasElement& e) { e.set_opacity(0.5); });
+  EXPECT_EQ(store.viaCoreCount, 1);
+  EXPECT_EQ(store.doc.elements[2].opacity(), 0.5);
+  EXPECT_EQ(store.doc.elements[2].vector(), held);
+}
+
 TEST_F(SceneStoreCore, LoadStartsOverInStep) {
   store.edit("Rate", {"e0"}, [](CanvasElement& e) { e.set_rating(std::int64_t{2}); });
   BoardDocument next = rowBoard(2);
   CeSession* opened = ce_core_open(CoreShadow::coreForm(next)->c_str());
   store.load(next, opened);
   EXPECT_TRUE(store.coreInStep());
+  const std::optional<std::string> stored = store.coreShadow()->document(store.doc, true);
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->front(), '{');
   EXPECT_EQ(store.undo().undoCount(), 0u);
   EXPECT_TRUE(store.selection().empty());
 }
