@@ -2,8 +2,10 @@
 // calls, undo and redo, reading the board back and converting board files.
 #include "core_ffi/session.hpp"
 
+#include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -109,15 +111,28 @@ CE_API char* ce_core_op(CeSession* session, const char* request_json) {
   });
 }
 
-// The session takes the mirror's structural edits, and patches with a layout pass and an
-// answer, once its element edits are in; until then both are refused as unreadable.
-// ce_core_patch_quiet writes patches today.
+// The session takes the mirror's structural edits once its element edits are in; until then
+// they are refused as unreadable.
 CE_API char* ce_core_edit(CeSession*, const char*) {
   return nullptr;
 }
 
-CE_API char* ce_core_patch(CeSession*, const char*) {
-  return nullptr;
+// Writes the records and answers what changed since, as an operation's answer; a record that
+// needs a structural edit refuses the whole patch with the board untouched.
+CE_API char* ce_core_patch(CeSession* session, const char* patches_json) {
+  return ffi::guarded_session("ce_core_patch", session, static_cast<char*>(nullptr),
+                              [&]() -> char* {
+    if (!session) return nullptr;
+    const std::optional<Json> patches = ffi::input(patches_json);
+    if (!patches || !patches->is_array()) return nullptr;
+    const std::optional<Json> change =
+        session->session.keeping([&](Session& s) -> std::optional<Json> {
+          const std::uint64_t since = s.doc.dirty.revision;
+          if (s.patch(*patches)) return std::nullopt;
+          return s.answer(since);
+        });
+    return change ? ffi::answer(*change) : nullptr;
+  });
 }
 
 CE_API bool ce_core_patch_quiet(CeSession* session, const char* patches_json) {
@@ -220,11 +235,41 @@ CE_API char* ce_core_migrate(const char*) {
 }
 
 // ---- placement ----
-// Moves to positions, smart facts and drop plans come with the session's placement services;
-// until then each answers as for an unusable request.
+// Smart facts and drop plans come with the session's placement services; until then each
+// answers as for an unusable request.
 
-CE_API char* ce_core_move_to(CeSession*, const char*) {
-  return nullptr;
+// Puts each named element's top-left at its (x, y), keeping its size, and answers the change.
+// A list that is not all [id, x, y] triples of known elements is refused whole.
+CE_API char* ce_core_move_to(CeSession* session, const char* moves_json) {
+  return ffi::guarded_session("ce_core_move_to", session, static_cast<char*>(nullptr),
+                              [&]() -> char* {
+    if (!session) return nullptr;
+    const std::optional<Json> moves = ffi::input(moves_json);
+    if (!moves || !moves->is_array()) return nullptr;
+    struct Target {
+      zefra_core::session::NodeId node;
+      double x, y;
+    };
+    std::vector<Target> targets;
+    for (const Json& m : *moves) {
+      if (!m.is_array() || m.size() != 3 || !m[0].is_string() || !m[1].is_number() ||
+          !m[2].is_number()) {
+        return nullptr;
+      }
+      const auto node = session->session.node(m[0].get<std::string>());
+      if (!node) return nullptr;
+      targets.push_back({*node, m[1].get<double>(), m[2].get<double>()});
+    }
+    const std::optional<Json> change =
+        session->session.keeping([&](Session& s) -> std::optional<Json> {
+          const std::uint64_t since = s.doc.dirty.revision;
+          std::set<zefra_core::session::NodeId> parents;
+          for (const Target& t : targets) s.place_one(t.node, t.x, t.y, parents);
+          s.settle_moved_parents(std::move(parents));
+          return s.answer(since);
+        });
+    return change ? ffi::answer(*change) : nullptr;
+  });
 }
 
 CE_API char* ce_core_smart(CeSession*, const char*) {

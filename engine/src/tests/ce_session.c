@@ -104,6 +104,32 @@ static void kept_calls(void) {
   CHECK(!ce_core_patch_quiet(s, "[{\"id\":\"Z\",\"kind\":\"rectangle\",\"x\":1}]"));
   CHECK(x_of_a(s) == 70);
 
+  /* A patch answers the change; kept, it is one step that undo restores. */
+  ce_core_keep_next(s, true);
+  CHECK_HOLDS(ce_core_patch(s, kPatchA10), "\"changed\"");
+  const uint64_t patched = ce_core_last_step(s);
+  ce_core_keep_next(s, false);
+  CHECK(patched != 0);
+  CHECK(x_of_a(s) == 10);
+  CHECK_HOLDS(ce_core_undo(s, patched, false), "\"A\"");
+  CHECK(x_of_a(s) == 70);
+  CHECK(ce_core_patch(s, "[{\"id\":\"Z\",\"kind\":\"rectangle\",\"x\":1}]") == NULL);
+  CHECK(ce_core_patch(s, "{}") == NULL);
+  CHECK(x_of_a(s) == 70);
+
+  /* A move to a position, kept as a step; unknown ids and bad triples refuse the whole list. */
+  ce_core_keep_next(s, true);
+  CHECK_HOLDS(ce_core_move_to(s, "[[\"A\",35,20]]"), "{");
+  const uint64_t moved = ce_core_last_step(s);
+  ce_core_keep_next(s, false);
+  CHECK(moved != 0);
+  CHECK(x_of_a(s) == 35);
+  CHECK(ce_core_move_to(s, "[[\"A\",1,2],[\"Z\",1,2]]") == NULL);
+  CHECK(ce_core_move_to(s, "[[\"A\",1]]") == NULL);
+  CHECK(x_of_a(s) == 35);
+  CHECK_HOLDS(ce_core_undo(s, moved, false), "{");
+  CHECK(x_of_a(s) == 70);
+
   CHECK(ce_core_last_step(NULL) == 0);
   ce_core_keep_next(NULL, true);
   ce_core_close(s);

@@ -1,0 +1,203 @@
+// CoreShadow: the shell's mirror of one open board session of the board library. It owns the
+// session handle, the serial core queue every call into the session runs on, and the board the
+// shell and the session last agreed on (`synced`). The scene store sends each edit through it as
+// a JSON operation and gets back the board the answer makes; shell-side changes are brought to
+// the session by the edit sync (quiet patch, patch, or rebuild). Only the C exports of the board
+// library are called.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "tessary_core/board.hpp"
+#include "tessary_core/core_delta.hpp"
+#include "tessary_core/main_pump.hpp"
+#include "zefra_engine/ce_core.h"
+
+namespace tessary_core {
+
+using IdSet = std::set<std::string>;
+using IndexTable = std::unordered_map<std::string, std::int64_t>;
+
+class CoreShadow {
+ public:
+  // One operation's outcome: the board after it, the selection it proposes, the positions it
+  // replaced in place (none: any may have changed) and a shift the store must still apply.
+  struct OpResult {
+    BoardDocument board;
+    std::vector<std::string> selection;
+    std::optional<std::vector<std::int64_t>> touched;
+    std::optional<CoreDelta::Shift> shift;
+  };
+  // What a background operation leaves in its box.
+  struct Answer {
+    std::optional<OpResult> result;
+    std::optional<std::uint64_t> step;
+    std::optional<IdSet> changed;
+    std::optional<IdSet> removed;
+    std::optional<std::vector<std::int64_t>> order;
+  };
+  struct UndoResult {
+    BoardDocument board;
+    std::optional<CoreDelta::Shift> shift;
+  };
+  // A live draft's edit: the element before the draft first touched it (none when the draft
+  // already knew it) and now.
+  struct DraftEdit {
+    std::optional<CanvasElement> base;
+    CanvasElement elt;
+  };
+  // The way the last sync reached the session.
+  enum class Way { nothing, quietPatch, patch, rebuild };
+
+  // A mirror of a new session on `board`, or null when the board library cannot open it.
+  static std::unique_ptr<CoreShadow> open(const BoardDocument& board, bool verify);
+  ~CoreShadow();  // waits for queued work, then closes the session
+  CoreShadow(const CoreShadow&) = delete;
+  CoreShadow& operator=(const CoreShadow&) = delete;
+
+  // ---- process-wide wait figures (main thread) ----
+  static inline bool pumping = false;  // the main thread pumps events inside onCore
+  static inline std::int64_t waits = 0;
+  static inline std::int64_t longWaits = 0;
+  static inline double waitedMs = 0;
+  static bool timing();  // ZEFRA_TIMING is set
+
+  // Runs `body` with the session on the core queue and returns its result; none without a
+  // session. On the main thread it waits 12 ms, then pumps events until the answer is in.
+  template <class T>
+  std::optional<T> onCore(std::function<std::optional<T>(CeSession*)> body) {
+    if (queue_.onQueue()) return session_ ? body(session_) : std::nullopt;
+    auto box = std::make_shared<PumpBox<T>>();
+    const auto start = std::chrono::steady_clock::now();
+    queue_.async([this, box, body = std::move(body), start] {
+      const auto t0 = std::chrono::steady_clock::now();
+      std::optional<T> out = session_ ? body(session_) : std::nullopt;
+      noteRan(start, t0);
+      box->put(std::move(out));
+    });
+    waitOn(*box, start);
+    return box->take();
+  }
+  // Queues work with the session without waiting (skipped without a session).
+  void later(std::function<void(CeSession*)> work);
+  bool onQueue() const { return queue_.onQueue(); }
+
+  // ---- operations ----
+  std::optional<OpResult> op(const nlohmann::json& request, const BoardDocument& on,
+                             const std::optional<IdSet>& moved, bool clean,
+                             const std::optional<IdSet>& shifted,
+                             std::shared_ptr<const IndexTable> table = nullptr);
+  // The same operation in the background; the box fills on the core queue, then `landed` runs
+  // on the main thread's event loop.
+  std::shared_ptr<PumpBox<Answer>> opLater(const nlohmann::json& request, const BoardDocument& on,
+                                           const std::optional<IdSet>& moved, bool clean,
+                                           std::shared_ptr<const IndexTable> table,
+                                           std::function<void()> landed);
+  // A read-only request; the answer's raw JSON text, none on failure.
+  std::optional<std::string> askData(const nlohmann::json& request, const BoardDocument& on,
+                                     bool clean);
+  std::optional<UndoResult> undoStep(std::uint64_t step, bool redo, const BoardDocument& on,
+                                     bool clean, const std::optional<IdSet>& shifted,
+                                     std::shared_ptr<const IndexTable> table = nullptr);
+  // Runs `body` with the session after sending pending shell changes unless `clean`.
+  template <class T>
+  std::optional<T> withSession(const BoardDocument& board, bool clean,
+                               std::function<std::optional<T>(CeSession*)> body) {
+    return onCore<T>([this, board, clean, body = std::move(body)](CeSession* s) {
+      if (!clean) syncBody(board, std::nullopt, s);
+      return body(s);
+    });
+  }
+
+  // ---- edit sync ----
+  // Brings the session to `board`; a board back when the core changed elements on its own.
+  std::optional<BoardDocument> sync(const BoardDocument& board, const std::optional<IdSet>& moved);
+  // The same send kept as one undo step of the session; the step, when one was made.
+  std::pair<std::optional<BoardDocument>, std::optional<std::uint64_t>> syncKept(
+      const BoardDocument& board, const std::optional<IdSet>& moved);
+  // Core queue only.
+  std::optional<BoardDocument> syncBody(const BoardDocument& board,
+                                        const std::optional<IdSet>& moved, CeSession* s);
+
+  // ---- drafts and rebuilds (queued, not waited for) ----
+  void draftLater(std::vector<DraftEdit> edits, std::vector<CanvasElement> added,
+                  std::vector<std::string> removed);
+  void dropDraftLater();
+  void rebuildLater(const BoardDocument& board);
+  // Takes an already opened session for `board` (waits for queued work first).
+  void adopt(CeSession* session, const BoardDocument& board);
+
+  // ---- reads and verification ----
+  std::optional<BoardDocument> coreBoard();
+  // The session's stored document JSON, after sending pending shell changes unless `clean`.
+  std::optional<std::string> document(const BoardDocument& board, bool clean);
+  // Compares shell and core now: (mismatches this run added, the last report).
+  std::pair<std::int64_t, std::optional<std::string>> audit(const BoardDocument& board);
+  // The field differences of two records of one element, one line per key; empty when alike.
+  static std::string diff(const CanvasElement& shell, const CanvasElement& core);
+  // The board JSON the session is opened and rebuilt with: views, maps and lens maps left out.
+  static std::optional<std::string> coreForm(const BoardDocument& board);
+
+  BoardDocument synced() const;
+  // Rebuilds change the session's step numbering; steps of an older generation are not asked.
+  std::uint64_t generation() const { return generation_; }
+
+  // ---- the last answer applied (read after the wait) ----
+  std::optional<IdSet> lastChangedIds;
+  std::optional<std::vector<std::int64_t>> lastOrder;
+  std::optional<IdSet> lastRemoved;
+  std::optional<std::uint64_t> lastStep;
+  std::optional<std::vector<CoreDelta::Wall>> lastWalls;
+  Way lastWay = Way::nothing;
+
+  // ---- counters ----
+  bool verify = false;
+  std::int64_t patches = 0;
+  std::int64_t rebuilds = 0;
+  std::int64_t mismatches = 0;
+  std::optional<std::string> lastMismatch;
+  // The store's id-to-position table, taken on the main thread before each operation.
+  std::function<std::shared_ptr<const IndexTable>()> indexTable;
+
+ private:
+  CoreShadow(CeSession* session, const BoardDocument& board, bool verify);
+  void waitOn(const PumpSignal& signal, std::chrono::steady_clock::time_point start);
+  static void noteRan(std::chrono::steady_clock::time_point queued,
+                      std::chrono::steady_clock::time_point ran);
+  std::optional<OpResult> opBody(const nlohmann::json& request, const BoardDocument& board,
+                                 const std::optional<IdSet>& moved, bool clean,
+                                 const std::optional<IdSet>& shifted, const IndexHint& hint,
+                                 CeSession* s);
+  void rebuildBody(const BoardDocument& board, CeSession* s);
+  void setSynced(const BoardDocument& board);
+  void check(const BoardDocument& board, CeSession* s);
+  // Fills the networks the answer left out because the shell holds them.
+  void networks(CoreDelta& d, const BoardDocument& shell, CeSession* s);
+  std::optional<BoardDocument> syncMoves(const IdSet& moved, const BoardDocument& board,
+                                         CeSession* s);
+
+  CeSession* session_ = nullptr;
+  mutable std::mutex syncedLock_;
+  BoardDocument synced_;
+  std::mutex pendingLock_;
+  std::int64_t pendingCount_ = 0;
+  std::atomic<std::uint64_t> generation_{0};
+  // Vector networks last received, by element id, with the session's key for each.
+  std::unordered_map<std::string, std::pair<std::string, VectorNet>> networksSent_;
+  CoreQueue queue_;  // last: stopped first
+};
+
+}  // namespace tessary_core
