@@ -47,6 +47,10 @@ class Renderer : public ::testing::Test {
     return px;
   }
 
+  // A guard against a hung loop, not a timing: a loaded machine with sanitizers can take
+  // seconds to reach a turn.
+  static constexpr std::chrono::milliseconds kTurnBound{60000};
+
   // Waits, at most `bound`, for a turn of the render loop that `done` accepts, with the
   // state lock held.
   template <class F>
@@ -103,8 +107,8 @@ TEST_F(Renderer, ResizeToNothingDrawsOnePixel) {
 
 TEST_F(Renderer, IdleCanvasWakesEveryHalfSecondWithoutDrawing) {
   // Right after creation the loop counts as busy (recent input); then it settles to idle waits.
-  bool idle = wait_turn(5000ms, [](Shared& sh) { return !sh.last_drew && sh.last_wait_ms >= 450; });
-  EXPECT_TRUE(idle) << "no idle turn of about 500 ms within 5 s";
+  bool idle = wait_turn(kTurnBound, [](Shared& sh) { return !sh.last_drew && sh.last_wait_ms >= 450; });
+  EXPECT_TRUE(idle) << "no idle turn of about 500 ms within the bound";
 }
 
 TEST_F(Renderer, RestLevelsEmptyTheLargerPoolsAndHoldSoftFramesOnWaking) {
@@ -126,7 +130,7 @@ TEST_F(Renderer, RestLevelsEmptyTheLargerPoolsAndHoldSoftFramesOnWaking) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.level);
     ce_set_rest(engine, c.level);
-    ASSERT_TRUE(wait_turn(5000ms, [&](Shared& sh) {
+    ASSERT_TRUE(wait_turn(kTurnBound, [&](Shared& sh) {
       std::lock_guard lock(sh.state_lock);
       return !sh.state.purge_pending;
     }));
@@ -138,7 +142,7 @@ TEST_F(Renderer, RestLevelsEmptyTheLargerPoolsAndHoldSoftFramesOnWaking) {
       EXPECT_EQ(st.pools[3].used, c.pool3_kept ? 1u : 0u);
     }
     ce_set_rest(engine, 0);
-    ASSERT_TRUE(wait_turn(5000ms, [&](Shared& sh) {
+    ASSERT_TRUE(wait_turn(kTurnBound, [&](Shared& sh) {
       std::lock_guard lock(sh.state_lock);
       return !sh.state.purge_pending;
     }));
@@ -181,7 +185,7 @@ TEST_F(Renderer, WithoutDrawablesFramesAreSkippedNotPresented) {
   ce_stats(engine, &before);
   ce_test_no_drawables(engine, true);
   ce_set_background(engine, 0xFF00FF00u);
-  EXPECT_TRUE(wait_turn(5000ms, [](Shared& sh) {
+  EXPECT_TRUE(wait_turn(kTurnBound, [](Shared& sh) {
     std::lock_guard lock(sh.state_lock);
     return sh.skipped_frames >= 1;
   }));
