@@ -18,7 +18,7 @@ namespace tessary_core::package_test {
 namespace fs = std::filesystem;
 
 class TempFolder : public ::testing::Test {
- protected:
+ public:
   void SetUp() override {
     std::string tmpl = (fs::temp_directory_path() / "tessary-files-XXXXXX").string();
     ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
