@@ -17,6 +17,8 @@
 
 #include "tessary_core/files.hpp"
 #include "tessary_core/media_files.hpp"
+#include "zefra_engine/ce_base.h"
+#include "zefra_engine/ce_core.h"
 
 namespace tessary_core {
 namespace {
@@ -160,6 +162,17 @@ std::optional<AssetKeeper::Used> AssetKeeper::usedIn(std::string_view boardJson,
     if (named.count(files::nfc(name))) out.names.insert(name);
   }
   return out;
+}
+
+std::optional<AssetKeeper::Used> AssetKeeper::usedBy(CeSession* session,
+                                                     const std::vector<std::string>& names,
+                                                     const Path& folder) {
+  if (!session) return std::nullopt;
+  char* board = ce_core_board(session);
+  if (!board) return std::nullopt;
+  const std::string text(board);
+  ce_core_string_free(board);
+  return usedIn(text, names, folder);
 }
 
 AssetKeeper::AssetKeeper() : io_(std::make_unique<Queue>()), alive_(std::make_shared<bool>(true)) {}

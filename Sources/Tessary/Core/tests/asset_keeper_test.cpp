@@ -4,6 +4,7 @@
 
 #include "package_fixtures.hpp"
 #include "tessary_core/files.hpp"
+#include "zefra_engine/ce_core.h"
 
 namespace tessary_core::asset_keeper_test {
 namespace {
@@ -68,6 +69,18 @@ TEST_F(Keeper, TrashesOnlyWhatNoReferenceNames) {
   EXPECT_EQ(fileText(inTrash), "d.png");
   EXPECT_TRUE(fs::exists(files::trashDir() / "info" / "d.png.trashinfo"));
   EXPECT_EQ(fileText(root / "elsewhere.png"), "outside");
+}
+
+TEST_F(Keeper, TheOpenBoardOfTheLibraryAnswersWhichFilesAreUsed) {
+  EXPECT_EQ(AssetKeeper::usedBy(nullptr, {"a.png"}, pkg), std::nullopt);
+  CeSession* session = ce_core_open(board.c_str());
+  ASSERT_NE(session, nullptr);
+  const std::optional<AssetKeeper::Used> used =
+      AssetKeeper::usedBy(session, {"a.png", "b.png", "d.png", "e.png"}, pkg);
+  ce_core_close(session);
+  ASSERT_TRUE(used);
+  EXPECT_EQ(used->elements, 5);
+  EXPECT_EQ(used->names, (std::set<std::string>{"a.png", "b.png", "e.png"}));
 }
 
 TEST_F(Keeper, RestoresAfterARestartOnceTheBoardNamesTheFileAgain) {

@@ -20,6 +20,8 @@
 #include <string_view>
 #include <vector>
 
+struct CeSession;
+
 namespace tessary_core {
 
 class AssetKeeper {
@@ -38,6 +40,9 @@ class AssetKeeper {
   // "<folder>/assets/<name>", compared in NFC; a name below a sub-folder keeps the sub-folder.
   static std::optional<Used> usedIn(std::string_view boardJson,
                                     const std::vector<std::string>& names, const Path& folder);
+  // The same for the open board of the board library (its board JSON); none without a session.
+  static std::optional<Used> usedBy(CeSession* session, const std::vector<std::string>& names,
+                                    const Path& folder);
 
   // ---- what the application provides ----
   // The board's answer for these names, none when the library cannot answer (core mode off).
