@@ -35,7 +35,8 @@ struct Package {
     fs::create_directories(folder / "assets");
     for (int i = 0; i < count; ++i) {
       const std::string id = "E" + std::to_string(i);
-      CanvasElement e(id, i % 10 == 0 ? CanvasElement::Kind::image : CanvasElement::Kind::rectangle);
+      CanvasElement e(id,
+                      i % 10 == 0 ? CanvasElement::Kind::image : CanvasElement::Kind::rectangle);
       e.set_x(i % 100 * 120.0);
       e.set_y(i / 100 * 90.0);
       e.set_width(100);
@@ -66,7 +67,11 @@ void BM_Save(benchmark::State& state) {
   state.SetLabel(core ? "core form" : "flat form");
   tessary_core::board_io::setCoreFileSetting(std::nullopt);
 }
-BENCHMARK(BM_Save)->Args({1000, 1})->Args({10000, 1})->Args({10000, 0})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Save)
+    ->Args({1000, 1})
+    ->Args({10000, 1})
+    ->Args({10000, 0})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_Open(benchmark::State& state) {
   const bool core = state.range(1) != 0;
@@ -82,7 +87,11 @@ void BM_Open(benchmark::State& state) {
   state.SetLabel(core ? "core form" : "flat form");
   tessary_core::board_io::setCoreFileSetting(std::nullopt);
 }
-BENCHMARK(BM_Open)->Args({1000, 1})->Args({10000, 1})->Args({10000, 0})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Open)
+    ->Args({1000, 1})
+    ->Args({10000, 1})
+    ->Args({10000, 0})
+    ->Unit(benchmark::kMillisecond);
 
 // The autosave path of an open board: the element-free rest plus the library's stored document.
 void BM_SaveCore(benchmark::State& state) {

@@ -26,7 +26,9 @@ namespace {
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
-bool logging() { return std::getenv("ZEFRA_ASSET_LOG") != nullptr; }
+bool logging() {
+  return std::getenv("ZEFRA_ASSET_LOG") != nullptr;
+}
 
 void logLine(const std::string& line) {
   if (!logging()) return;
@@ -177,7 +179,9 @@ std::optional<AssetKeeper::Used> AssetKeeper::usedBy(CeSession* session,
 
 AssetKeeper::AssetKeeper() : io_(std::make_unique<Queue>()), alive_(std::make_shared<bool>(true)) {}
 
-AssetKeeper::~AssetKeeper() { io_.reset(); }
+AssetKeeper::~AssetKeeper() {
+  io_.reset();
+}
 
 void AssetKeeper::drain() {
   io_->sync([] {});

@@ -5,10 +5,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <set>
@@ -47,7 +47,9 @@ Registries& registries() {
   return r;
 }
 
-std::string folderKey(const Path& folder) { return folder.lexically_normal().string(); }
+std::string folderKey(const Path& folder) {
+  return folder.lexically_normal().string();
+}
 
 // A string the board library returned, freed once copied.
 std::optional<std::string> taken(char* text) {
@@ -216,7 +218,9 @@ Result<std::string> storeAsset(const Path& folder, const std::string& name, Writ
 
 }  // namespace
 
-void SessionClose::operator()(CeSession* session) const { ce_core_close(session); }
+void SessionClose::operator()(CeSession* session) const {
+  ce_core_close(session);
+}
 
 std::optional<Path> resolve(std::string_view reference, const std::optional<Path>& base,
                             Outside outside) {
@@ -267,8 +271,10 @@ Result<Path> ownAssetsDir(const Path& folder) {
   return Error{"This board's assets folder is a link to somewhere else: nothing is written there."};
 }
 
-Result<std::string> writeAsset(std::string_view bytes, const std::string& name, const Path& folder) {
-  return storeAsset(folder, name, [&](const Path& target) { return files::writeOnce(target, bytes); });
+Result<std::string> writeAsset(std::string_view bytes, const std::string& name,
+                               const Path& folder) {
+  return storeAsset(folder, name,
+                    [&](const Path& target) { return files::writeOnce(target, bytes); });
 }
 
 Result<std::string> importAsset(const Path& outside, const Path& folder) {

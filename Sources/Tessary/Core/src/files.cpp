@@ -18,7 +18,6 @@
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
 
-
 namespace tessary_core::files {
 namespace {
 
@@ -145,8 +144,8 @@ std::string nfc(std::string_view text) {
   UErrorCode status = U_ZERO_ERROR;
   const icu::Normalizer2* n = icu::Normalizer2::getNFCInstance(status);
   if (U_FAILURE(status)) return std::string(text);
-  const icu::UnicodeString in =
-      icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  const icu::UnicodeString in = icu::UnicodeString::fromUTF8(
+      icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
   if (in.isBogus()) return std::string(text);
   if (n->isNormalized(in, status) && U_SUCCESS(status)) return std::string(text);
   status = U_ZERO_ERROR;
@@ -157,16 +156,25 @@ std::string nfc(std::string_view text) {
   return s;
 }
 
-Path dataHome() { return envFolder("XDG_DATA_HOME", ".local/share"); }
-Path dataRoot() { return dataHome() / "Tessary"; }
-Path cachesRoot() { return envFolder("XDG_CACHE_HOME", ".cache") / "Tessary"; }
-Path trashDir() { return dataHome() / "Trash"; }
+Path dataHome() {
+  return envFolder("XDG_DATA_HOME", ".local/share");
+}
+Path dataRoot() {
+  return dataHome() / "Tessary";
+}
+Path cachesRoot() {
+  return envFolder("XDG_CACHE_HOME", ".cache") / "Tessary";
+}
+Path trashDir() {
+  return dataHome() / "Trash";
+}
 
 Result<Path> moveToTrash(const Path& path) {
   std::error_code ec;
   const Path source = fs::absolute(path, ec).lexically_normal();
   struct stat st {};
-  if (ec || ::lstat(source.c_str(), &st) != 0) return sysError("Could not move to the Trash", path, ENOENT);
+  if (ec || ::lstat(source.c_str(), &st) != 0)
+    return sysError("Could not move to the Trash", path, ENOENT);
   const Path trash = trashDir();
   fs::create_directories(trash / "files", ec);
   fs::create_directories(trash / "info", ec);
@@ -177,8 +185,8 @@ Result<Path> moveToTrash(const Path& path) {
   std::tm local{};
   ::localtime_r(&now, &local);
   std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local);
-  const std::string info = "[Trash Info]\nPath=" + percentEncoded(source.string()) +
-                           "\nDeletionDate=" + date + "\n";
+  const std::string info =
+      "[Trash Info]\nPath=" + percentEncoded(source.string()) + "\nDeletionDate=" + date + "\n";
 
   const std::string name = source.filename().string();
   const std::string stem = source.stem().string();
@@ -214,9 +222,9 @@ Result<void> restoreFromTrash(const Path& trashed, const Path& to) {
     return sysError("Could not put back", to, errno);
   }
   std::error_code ec;
-  fs::remove(trashed.parent_path().parent_path() / "info" /
-                 (trashed.filename().string() + ".trashinfo"),
-             ec);
+  fs::remove(
+      trashed.parent_path().parent_path() / "info" / (trashed.filename().string() + ".trashinfo"),
+      ec);
   syncFolder(to.parent_path());
   return {};
 }

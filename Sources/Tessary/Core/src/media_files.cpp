@@ -43,15 +43,15 @@ constexpr std::array<std::string_view, 20> kRawExtensions{
     "cr2", "cr3", "nef", "nrw", "arw", "srf", "sr2", "dng", "raf", "orf",
     "rw2", "pef", "srw", "3fr", "iiq", "x3f", "erf", "kdc", "mos", "mrw"};
 
-constexpr std::array<std::string_view, 9> kExtraMedia{"webm", "mkv", "ogg",  "oga", "opus",
+constexpr std::array<std::string_view, 9> kExtraMedia{"webm", "mkv",  "ogg",  "oga", "opus",
                                                       "flac", "apng", "webp", "avif"};
 
 // The extensions of picture, movie and sound types the system knows.
 constexpr std::array<std::string_view, 44> kKnownMedia{
-    "jpg",  "jpeg", "jpe",  "png",  "gif",  "bmp", "tif", "tiff", "heic", "heif", "ico",
-    "icns", "svg",  "psd",  "tga",  "jp2",  "jxl", "exr", "hdr",  "pbm",  "pgm",  "ppm",
-    "mp4",  "m4v",  "mov",  "avi",  "mpg",  "mpeg", "3gp", "wmv", "flv",  "mts",  "m2ts",
-    "mp3",  "m4a",  "aac",  "wav",  "aif",  "aiff", "caf", "wma", "mid",  "midi", "ts"};
+    "jpg",  "jpeg", "jpe", "png", "gif", "bmp",  "tif", "tiff", "heic", "heif", "ico",
+    "icns", "svg",  "psd", "tga", "jp2", "jxl",  "exr", "hdr",  "pbm",  "pgm",  "ppm",
+    "mp4",  "m4v",  "mov", "avi", "mpg", "mpeg", "3gp", "wmv",  "flv",  "mts",  "m2ts",
+    "mp3",  "m4a",  "aac", "wav", "aif", "aiff", "caf", "wma",  "mid",  "midi", "ts"};
 
 enum class Format { none, png, jpeg, gif, webp };
 
@@ -267,7 +267,8 @@ std::optional<Rgba> decodeGif(const fs::path& file, std::uint64_t limit, bool he
       int code = 0;
       GifByteType* ext = nullptr;
       if (DGifGetExtension(gif.get(), &code, &ext) == GIF_ERROR) return std::nullopt;
-      if (code == GRAPHICS_EXT_FUNC_CODE && ext && ext[0] >= 4 && (ext[1] & 1)) transparent = ext[4];
+      if (code == GRAPHICS_EXT_FUNC_CODE && ext && ext[0] >= 4 && (ext[1] & 1))
+        transparent = ext[4];
       while (ext) {
         if (DGifGetExtensionNext(gif.get(), &ext) == GIF_ERROR) return std::nullopt;
       }
@@ -349,14 +350,34 @@ media_loader::Picture oriented(media_loader::Picture p, int orientation) {
     for (int x = 0; x < p.width; ++x) {
       int nx = x, ny = y;
       switch (orientation) {
-        case 2: nx = p.width - 1 - x; break;
-        case 3: nx = p.width - 1 - x; ny = p.height - 1 - y; break;
-        case 4: ny = p.height - 1 - y; break;
-        case 5: nx = y; ny = x; break;
-        case 6: nx = p.height - 1 - y; ny = x; break;
-        case 7: nx = p.height - 1 - y; ny = p.width - 1 - x; break;
-        case 8: nx = y; ny = p.width - 1 - x; break;
-        default: break;
+        case 2:
+          nx = p.width - 1 - x;
+          break;
+        case 3:
+          nx = p.width - 1 - x;
+          ny = p.height - 1 - y;
+          break;
+        case 4:
+          ny = p.height - 1 - y;
+          break;
+        case 5:
+          nx = y;
+          ny = x;
+          break;
+        case 6:
+          nx = p.height - 1 - y;
+          ny = x;
+          break;
+        case 7:
+          nx = p.height - 1 - y;
+          ny = p.width - 1 - x;
+          break;
+        case 8:
+          nx = y;
+          ny = p.width - 1 - x;
+          break;
+        default:
+          break;
       }
       std::memcpy(&out[(std::size_t(ny) * w + nx) * 4], &p.bgra[(std::size_t(y) * p.width + x) * 4],
                   4);
@@ -385,8 +406,8 @@ bool safe_path::isInside(const fs::path& path, const fs::path& folder) {
 
 bool safe_path::isMediaFile(const fs::path& file) {
   const std::string ext = lowerExtension(file);
-  if (!ext.empty() && (listed(kKnownMedia, ext) || listed(kRawExtensions, ext) ||
-                       listed(kExtraMedia, ext))) {
+  if (!ext.empty() &&
+      (listed(kKnownMedia, ext) || listed(kRawExtensions, ext) || listed(kExtraMedia, ext))) {
     return true;
   }
   return media_loader::imageSize(file).has_value();
@@ -394,7 +415,9 @@ bool safe_path::isMediaFile(const fs::path& file) {
 
 // ---- media_loader ----
 
-bool media_loader::isRaw(const fs::path& file) { return listed(kRawExtensions, lowerExtension(file)); }
+bool media_loader::isRaw(const fs::path& file) {
+  return listed(kRawExtensions, lowerExtension(file));
+}
 
 std::optional<media_loader::Size> media_loader::imageSize(const fs::path& file) {
   switch (sniff(file)) {
@@ -442,11 +465,20 @@ std::optional<media_loader::Picture> media_loader::thumbnail(const fs::path& fil
   if (maxPixelSize < 1) return std::nullopt;
   std::optional<Rgba> rgba;
   switch (sniff(file)) {
-    case Format::png: rgba = decodePng(file, pixelLimit); break;
-    case Format::jpeg: rgba = decodeJpeg(file, maxPixelSize, pixelLimit); break;
-    case Format::gif: rgba = decodeGif(file, pixelLimit, false); break;
-    case Format::webp: rgba = decodeWebp(file, pixelLimit); break;
-    case Format::none: break;
+    case Format::png:
+      rgba = decodePng(file, pixelLimit);
+      break;
+    case Format::jpeg:
+      rgba = decodeJpeg(file, maxPixelSize, pixelLimit);
+      break;
+    case Format::gif:
+      rgba = decodeGif(file, pixelLimit, false);
+      break;
+    case Format::webp:
+      rgba = decodeWebp(file, pixelLimit);
+      break;
+    case Format::none:
+      break;
   }
   if (!rgba || rgba->width <= 0 || rgba->height <= 0) return std::nullopt;
   // Premultiplied BGRA.
@@ -480,7 +512,9 @@ const fs::path& gesture_log::url() {
   return kUrl;
 }
 
-void gesture_log::write(std::string_view entry) { writeTo(url(), entry); }
+void gesture_log::write(std::string_view entry) {
+  writeTo(url(), entry);
+}
 
 void gesture_log::writeTo(const fs::path& file, std::string_view entry) {
   char stamp[32];

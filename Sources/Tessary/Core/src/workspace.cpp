@@ -113,7 +113,9 @@ Workspace::Workspace(Path dir) : dir_(std::move(dir)) {
   call({{"op", "tidyEagleHome"}});
 }
 
-Workspace::~Workspace() { ce_workspace_free(core_); }
+Workspace::~Workspace() {
+  ce_workspace_free(core_);
+}
 
 std::string Workspace::key(const Path& url) {
   if (char* real = ::realpath(url.c_str(), nullptr)) {
@@ -133,7 +135,8 @@ Json Workspace::call(const Json& request) {
   } catch (const Json::exception&) {
     return Json::object();
   }
-  if (auto index = textAt(answer, "index")) (void)files::writeAtomic(dir_ / "workspace.json", *index);
+  if (auto index = textAt(answer, "index"))
+    (void)files::writeAtomic(dir_ / "workspace.json", *index);
   if (auto state = answer.find("state"); state != answer.end() && state->is_object()) {
     publish(*state);
   }
@@ -177,7 +180,8 @@ void Workspace::scan() {
   std::error_code ec;
   for (fs::directory_iterator it(dir_, ec), end; !ec && it != end; it.increment(ec)) {
     const Path p = it->path();
-    if (p.extension() == ".zefraboard" || p.extension() == ".zefranote") listed.push_back(p.string());
+    if (p.extension() == ".zefraboard" || p.extension() == ".zefranote")
+      listed.push_back(p.string());
   }
   std::vector<std::string> exists;
   for (const std::string& p : known) {
@@ -192,7 +196,10 @@ void Workspace::scan() {
     if (auto m = modifiedOf(Path(p) / contentFile(p))) modified[p] = *m;
     keys[p] = key(p);
   }
-  call({{"op", "scan"}, {"listed", listed}, {"exists", exists}, {"modified", modified},
+  call({{"op", "scan"},
+        {"listed", listed},
+        {"exists", exists},
+        {"modified", modified},
         {"keys", keys}});
 }
 
@@ -214,7 +221,8 @@ std::vector<Workspace::Row> Workspace::tree() {
   return rows;
 }
 
-std::string Workspace::newFolder(const std::string& name, const std::optional<std::string>& parent) {
+std::string Workspace::newFolder(const std::string& name,
+                                 const std::optional<std::string>& parent) {
   const std::string id = newUuid();
   Json request{{"op", "newFolder"}, {"id", id}, {"name", name}};
   if (parent) request["parent"] = *parent;
@@ -230,7 +238,8 @@ void Workspace::place(const std::vector<Path>& boards, const std::optional<std::
   call(request);
 }
 
-void Workspace::moveBoards(const std::vector<Path>& boards, const std::optional<std::string>& folder,
+void Workspace::moveBoards(const std::vector<Path>& boards,
+                           const std::optional<std::string>& folder,
                            const std::optional<Path>& before) {
   if (boards.empty()) return;
   Json list = Json::array();
@@ -258,8 +267,11 @@ Result<Workspace::Path> Workspace::duplicate(const Path& package) {
     fs::remove_all(staging, ec);
     return Error{moved.error()};
   }
-  call({{"op", "duplicated"}, {"from", package.string()}, {"to", to.string()},
-        {"fromKey", key(package)}, {"toKey", key(to)}});
+  call({{"op", "duplicated"},
+        {"from", package.string()},
+        {"to", to.string()},
+        {"fromKey", key(package)},
+        {"toKey", key(to)}});
   scan();
   return to;
 }
@@ -272,7 +284,10 @@ Result<Workspace::Path> Workspace::rename(const Path& package, const std::string
   const Path to = free(*target, ext, package.parent_path());
   const std::string fromKey = key(package);
   if (Result<void> moved = moveNoReplace(package, to); !moved) return Error{moved.error()};
-  call({{"op", "renamed"}, {"from", package.string()}, {"to", to.string()}, {"fromKey", fromKey},
+  call({{"op", "renamed"},
+        {"from", package.string()},
+        {"to", to.string()},
+        {"fromKey", fromKey},
         {"toKey", key(to)}});
   scan();
   return to;
@@ -290,7 +305,9 @@ Result<void> Workspace::trash(const Path& package) {
   return {};
 }
 
-void Workspace::deleteFolder(const std::string& id) { call({{"op", "deleteFolder"}, {"id", id}}); }
+void Workspace::deleteFolder(const std::string& id) {
+  call({{"op", "deleteFolder"}, {"id", id}});
+}
 
 void Workspace::setCollapsed(const std::string& id, bool collapsed) {
   call({{"op", "setCollapsed"}, {"id", id}, {"collapsed", collapsed}});
@@ -368,7 +385,8 @@ std::string Workspace::names(std::string_view requestJson) {
   return answerOf(ce_workspace_names(text.c_str())).dump();
 }
 
-Workspace::Path Workspace::free(const std::string& name, const std::string& ext, const Path& folder) {
+Workspace::Path Workspace::free(const std::string& name, const std::string& ext,
+                                const Path& folder) {
   Path url;
   for (int n = 1; n <= 10001; ++n) {
     const Json answer = nameRequest({{"op", "candidate"}, {"name", name}, {"ext", ext}, {"n", n}});
@@ -385,7 +403,8 @@ std::string Workspace::assetName(const std::string& name) {
 
 std::optional<std::string> Workspace::renameTarget(const std::string& name,
                                                    const std::string& current) {
-  return textAt(nameRequest({{"op", "renameTarget"}, {"name", name}, {"current", current}}), "name");
+  return textAt(nameRequest({{"op", "renameTarget"}, {"name", name}, {"current", current}}),
+                "name");
 }
 
 std::optional<std::string> Workspace::rehome(const std::string& path, const std::string& home,
@@ -398,8 +417,11 @@ Workspace::OldWorkspaces Workspace::oldWorkspacePaths(const std::vector<std::str
                                                       const std::vector<std::string>& found,
                                                       const std::string& home,
                                                       const std::string& user) {
-  const Json answer = nameRequest({{"op", "oldWorkspacePaths"}, {"known", known}, {"found", found},
-                                   {"home", home}, {"user", user}});
+  const Json answer = nameRequest({{"op", "oldWorkspacePaths"},
+                                   {"known", known},
+                                   {"found", found},
+                                   {"home", home},
+                                   {"user", user}});
   OldWorkspaces out;
   if (auto c = answer.find("candidates"); c != answer.end() && c->is_array()) {
     for (const Json& e : *c) {

@@ -172,7 +172,8 @@ Result<Json> ZefraPackage::body(const std::string& nodeId) const {
   auto r = rows("select body_json from documents where node_id = ?", {nodeId});
   if (r.empty() || r[0].empty() || !r[0][0]) return Error{"The canvas is empty"};
   Json v = Json::parse(*r[0][0], nullptr, false);
-  if (v.is_discarded()) return Error{"The data couldn't be read because it isn't in the correct format."};
+  if (v.is_discarded())
+    return Error{"The data couldn't be read because it isn't in the correct format."};
   return v;
 }
 
@@ -222,8 +223,8 @@ ZefraPackage::Imported ZefraPackage::loadCanvas(const std::string& canvasId, boo
     }
   }
   const Path folder = url_ / "assets" / "canvases" / canvasId;
-  const AssetResolver resolve = [own, others, folder, assets](const std::string& ref)
-      -> std::optional<Path> {
+  const AssetResolver resolve = [own, others, folder,
+                                 assets](const std::string& ref) -> std::optional<Path> {
     const std::string r = ref.starts_with(kAssetPrefix) ? ref.substr(kAssetPrefix.size()) : ref;
     if (auto it = own.find(r); it != own.end()) return it->second;
     if (auto it = others.find(r); it != others.end()) return it->second;

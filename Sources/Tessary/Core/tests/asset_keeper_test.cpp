@@ -28,7 +28,9 @@ class Keeper : public TempFolder {
     board = R"({"elements":[)"
             R"({"id":"1","kind":"image","file":"assets/a.png"},)"
             R"({"id":"2","kind":"rectangle","fills":[{"type":"image","file":"assets/b.png"}]},)"
-            R"({"id":"3","kind":"image","file":")" + (pkg / "assets" / "e.png").string() + R"("},)"
+            R"({"id":"3","kind":"image","file":")" +
+            (pkg / "assets" / "e.png").string() +
+            R"("},)"
             R"({"id":"4","kind":"image","file":"assets/caf\u00e9.png"},)"
             R"({"id":"5","kind":"video","file":"assets/sub/x.png"}],)"
             R"("styles":[{"id":"S","paints":[{"type":"image","file":"assets/c.png"}]}]})";
@@ -60,9 +62,9 @@ TEST_F(Keeper, TrashesOnlyWhatNoReferenceNames) {
   keeper.drain();
   // Element files, image paints, style paints, absolute paths inside the package, NFD names and
   // a referenced sub-folder all stay; hidden files and links are never candidates.
-  EXPECT_EQ(assetNames(), (std::vector<std::string>{".hidden", "a.png", "b.png", "c.png",
-                                                    "cafe\xCC\x81.png", "e.png", "link.png",
-                                                    "sub"}));
+  EXPECT_EQ(assetNames(),
+            (std::vector<std::string>{".hidden", "a.png", "b.png", "c.png", "cafe\xCC\x81.png",
+                                      "e.png", "link.png", "sub"}));
   ASSERT_EQ(keeper.trashed().size(), 1u);
   const fs::path inTrash = keeper.trashed().at("d.png");
   EXPECT_EQ(inTrash, files::trashDir() / "files" / "d.png");

@@ -105,7 +105,8 @@ TEST_F(BoardIO, NewerFormatOpensReadOnlyAndRefusesEverySave) {
   EXPECT_EQ(fileText(pkg / "board.json"), before);
 
   const fs::path other = root / "Other.zefraboard";
-  putFile(other / "board.json", R"({"format":7,"board":{},"document":"nothing the library reads"})");
+  putFile(other / "board.json",
+          R"({"format":7,"board":{},"document":"nothing the library reads"})");
   Result<bio::Opened> unread = bio::open(other);
   ASSERT_FALSE(unread);
   EXPECT_NE(unread.error().find("(format 7)"), std::string::npos);
@@ -272,7 +273,8 @@ TEST_F(BoardIO, ASaveKilledAtRandomLeavesAWholeBoard) {
     ::waitpid(child, &status, 0);
     Result<bio::Opened> opened = bio::open(pkg);
     ASSERT_TRUE(opened) << opened.error();
-    const bool whole = !bio::sameBoard(older, opened->board) || !bio::sameBoard(newer, opened->board);
+    const bool whole =
+        !bio::sameBoard(older, opened->board) || !bio::sameBoard(newer, opened->board);
     EXPECT_TRUE(whole);
   }
 }

@@ -44,8 +44,8 @@ TEST_F(Files, TrashKeepsNamesApartAndRestoreRemovesTheRecord) {
   EXPECT_EQ(*one, files::trashDir() / "files" / "x.png");
   EXPECT_EQ(*two, files::trashDir() / "files" / "x.2.png");
   const std::string info = fileText(files::trashDir() / "info" / "x.png.trashinfo");
-  EXPECT_TRUE(info.starts_with("[Trash Info]\nPath=" + (root / "a" / "x.png").string() +
-                               "\nDeletionDate="))
+  EXPECT_TRUE(
+      info.starts_with("[Trash Info]\nPath=" + (root / "a" / "x.png").string() + "\nDeletionDate="))
       << info;
   EXPECT_FALSE(files::moveToTrash(root / "a" / "x.png"));
 

@@ -52,9 +52,13 @@ void writeJpeg(const fs::path& file, int w, int h, int orientation) {
   jpeg_set_defaults(&info);
   jpeg_start_compress(&info, TRUE);
   // "Exif\0\0", a little-endian TIFF header and one IFD entry: orientation (0x0112), SHORT, 1.
-  const unsigned char exif[] = {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0,
-                                0x12, 0x01, 3, 0, 1, 0, 0, 0,
-                                static_cast<unsigned char>(orientation), 0, 0, 0, 0, 0, 0, 0};
+  const unsigned char exif[] = {'E', 'x',  'i',  'f', 0,
+                                0,   'I',  'I',  42,  0,
+                                8,   0,    0,    0,   1,
+                                0,   0x12, 0x01, 3,   0,
+                                1,   0,    0,    0,   static_cast<unsigned char>(orientation),
+                                0,   0,    0,    0,   0,
+                                0,   0};
   jpeg_write_marker(&info, JPEG_APP0 + 1, exif, sizeof exif);
   std::vector<unsigned char> row(std::size_t(w) * 3, 128);
   while (info.next_scanline < info.image_height) {
@@ -74,8 +78,8 @@ void claimSize(const fs::path& file, std::uint32_t w, std::uint32_t h) {
   };
   put(16, w);
   put(20, h);
-  put(29, static_cast<std::uint32_t>(
-              crc32(0, reinterpret_cast<const Bytef*>(bytes.data() + 12), 17)));
+  put(29,
+      static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(bytes.data() + 12), 17)));
   putFile(file, bytes);
 }
 

@@ -20,7 +20,9 @@ class WorkspaceFiles : public TempFolder {
     TempFolder::SetUp();
     dir = root / "Boards";
   }
-  void makeBoard(const std::string& name) { putFile(dir / (name + ".zefraboard") / "board.json", "{}"); }
+  void makeBoard(const std::string& name) {
+    putFile(dir / (name + ".zefraboard") / "board.json", "{}");
+  }
   std::vector<std::string> boardNames(const Workspace& w) const {
     std::vector<std::string> out;
     for (const Workspace::Board& b : w.boards()) out.push_back(b.url.filename());
@@ -67,9 +69,9 @@ TEST_F(WorkspaceFiles, DuplicateRenameAndTrashMovePackagesAndTellTheTree) {
   EXPECT_EQ(w.rename(alpha, "Alpha").value(), alpha);
   EXPECT_EQ(w.rename(alpha, "  ").value(), alpha);
   EXPECT_EQ(w.rename(alpha, "Alpha/Prime").value(), dir / "Alpha-Prime.zefraboard");
-  EXPECT_EQ(boardNames(w), (std::vector<std::string>{"Alpha copy 2.zefraboard",
-                                                     "Alpha copy.zefraboard",
-                                                     "Alpha-Prime.zefraboard"}));
+  EXPECT_EQ(boardNames(w),
+            (std::vector<std::string>{"Alpha copy 2.zefraboard", "Alpha copy.zefraboard",
+                                      "Alpha-Prime.zefraboard"}));
 
   ASSERT_TRUE(w.trash(dir / "Alpha copy.zefraboard"));
   ASSERT_TRUE(Workspace::lastTrashedTo);

@@ -24,27 +24,28 @@ class OlderPackage : public TempFolder {
     fs::create_directories(pkg / "Workspace");
     ASSERT_EQ(sqlite3_open((pkg / "Workspace" / "workspace.sqlite").c_str(), &db), SQLITE_OK);
     // Writes stay in the write-ahead log while this connection is open.
-    exec("pragma journal_mode=wal; pragma wal_autocheckpoint=0;"
-         "create table metadata(key text, value text);"
-         "create table nodes(id text, kind text, parent_id text, name text, deleted_at real,"
-         " sort_index int, created_at real, last_opened_at real);"
-         "create table documents(node_id text, body_json text, updated_at real);"
-         "create table assets(asset_id text, bucket text, file_name text, canvas_id text,"
-         " deleted_at real);"
-         "insert into nodes values('C1','canvas',null,'First',null,1,1,10);"
-         "insert into nodes values('C2','canvas','F',null,null,2,2,20);"
-         "insert into nodes values('C3','canvas',null,'No body',null,3,3,30);"
-         "insert into nodes values('C4','canvas',null,'Deleted',5,4,4,40);"
-         "insert into nodes values('N1','note',null,'Note',null,5,5,0);"
-         "insert into documents values('C1','{\"elements\":[]}',100);"
-         "insert into documents values('C2','{\"x\":1}',200);"
-         "insert into documents values('C4','{}',1);"
-         "insert into documents values('N1','[{\"t\":1},5,{\"t\":2}]',300);"
-         "insert into assets values('A','photos','a.png','C1',null);"
-         "insert into assets values('A','photos','other.png','C2',null);"
-         "insert into assets values('B','photos','b1.png','C2',null);"
-         "insert into assets values('B','photos','b2.png','C2',null);"
-         "insert into assets values('X','..','..','..',null);");
+    exec(
+        "pragma journal_mode=wal; pragma wal_autocheckpoint=0;"
+        "create table metadata(key text, value text);"
+        "create table nodes(id text, kind text, parent_id text, name text, deleted_at real,"
+        " sort_index int, created_at real, last_opened_at real);"
+        "create table documents(node_id text, body_json text, updated_at real);"
+        "create table assets(asset_id text, bucket text, file_name text, canvas_id text,"
+        " deleted_at real);"
+        "insert into nodes values('C1','canvas',null,'First',null,1,1,10);"
+        "insert into nodes values('C2','canvas','F',null,null,2,2,20);"
+        "insert into nodes values('C3','canvas',null,'No body',null,3,3,30);"
+        "insert into nodes values('C4','canvas',null,'Deleted',5,4,4,40);"
+        "insert into nodes values('N1','note',null,'Note',null,5,5,0);"
+        "insert into documents values('C1','{\"elements\":[]}',100);"
+        "insert into documents values('C2','{\"x\":1}',200);"
+        "insert into documents values('C4','{}',1);"
+        "insert into documents values('N1','[{\"t\":1},5,{\"t\":2}]',300);"
+        "insert into assets values('A','photos','a.png','C1',null);"
+        "insert into assets values('A','photos','other.png','C2',null);"
+        "insert into assets values('B','photos','b1.png','C2',null);"
+        "insert into assets values('B','photos','b2.png','C2',null);"
+        "insert into assets values('X','..','..','..',null);");
     for (const char* f : {"C1/photos/a.png", "C2/photos/other.png", "C2/photos/b1.png",
                           "C2/photos/b2.png", "C1/my pic/s.png"}) {
       putFile(pkg / "assets" / "canvases" / f, f);
@@ -75,8 +76,8 @@ TEST_F(OlderPackage, ReadsTheTreeFromAPrivateCopyWithItsLog) {
   const auto walTime = fs::last_write_time(wal);
   std::unique_ptr<ZefraPackage> p = reader();
   ASSERT_TRUE(p);
-  EXPECT_EQ(p->canvases(), (std::vector<ZefraPackage::CanvasInfo>{{"C2", "Untitled", 7},
-                                                                  {"C1", "First", 15}}));
+  EXPECT_EQ(p->canvases(),
+            (std::vector<ZefraPackage::CanvasInfo>{{"C2", "Untitled", 7}, {"C1", "First", 15}}));
   const std::vector<ZefraPackage::Node> nodes = p->nodes();
   ASSERT_EQ(nodes.size(), 4u);
   EXPECT_EQ(nodes[1], (ZefraPackage::Node{"C2", "canvas", std::string("F"), "Untitled"}));

@@ -46,7 +46,8 @@ class AssetKeeper {
 
   // ---- what the application provides ----
   // The board's answer for these names, none when the library cannot answer (core mode off).
-  std::function<std::optional<Used>(const std::vector<std::string>& names, const Path& folder)> used;
+  std::function<std::optional<Used>(const std::vector<std::string>& names, const Path& folder)>
+      used;
   // A gesture is live or a mouse button is down.
   std::function<bool()> busy;
   // Arms the one-shot sweep timer (replacing a pending one) for this many seconds.

@@ -108,7 +108,8 @@ class Workspace {
   // The file name under which a file is stored in an assets folder; "file" on failure.
   static std::string assetName(const std::string& name);
   // The cleaned new name of a package, none when it keeps its name.
-  static std::optional<std::string> renameTarget(const std::string& name, const std::string& current);
+  static std::optional<std::string> renameTarget(const std::string& name,
+                                                 const std::string& current);
   static std::optional<std::string> rehome(const std::string& path, const std::string& home,
                                            const std::string& user);
   struct OldWorkspaces {
