@@ -1,7 +1,7 @@
 // The workspace and board-move exports. The workspace record, its naming requests and the move
-// log belong to the board library's workspace; the handlers a names request reaches belong to
-// the picture-library, pocket, lens and direction services. Until each is in, its export answers
-// as for an unusable request.
+// log belong to the board library's workspace; the other handlers a names request reaches belong
+// to the picture-library, pocket, lens and direction services. Until each is in, its route (and
+// the move log) answers as for an unusable request.
 #include "core_ffi/workspace.hpp"
 
 #include <array>
@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core_ffi/frame.hpp"
+#include "zefra_core/workspace/names.hpp"
 #include "zefra_engine/ce_workspace.h"
 
 namespace zefra_engine::core_ffi {
@@ -36,7 +37,8 @@ NamesRoute names_route(const Json& request) {
 namespace {
 
 // The answer of the routed handler; none while that handler is not in the board library.
-std::optional<Json> answer_names(NamesRoute, const Json&) {
+std::optional<Json> answer_names(NamesRoute route, const Json& request) {
+  if (route == NamesRoute::Names) return zefra_core::workspace::names(request);
   return std::nullopt;
 }
 
@@ -48,13 +50,21 @@ namespace ffi = zefra_engine::core_ffi;
 
 extern "C" {
 
-CE_API CeWorkspace* ce_workspace_open(const char*) {
-  return zefra_engine::contained(static_cast<CeWorkspace*>(nullptr),
-                                 [] { return new CeWorkspace(); });
+CE_API CeWorkspace* ce_workspace_open(const char* index_json) {
+  return zefra_engine::contained(static_cast<CeWorkspace*>(nullptr), [&] {
+    auto* w = new CeWorkspace();
+    w->workspace = zefra_core::workspace::Workspace::from_index(ffi::text_input(index_json));
+    return w;
+  });
 }
 
-CE_API char* ce_workspace_call(CeWorkspace*, const char*) {
-  return nullptr;
+CE_API char* ce_workspace_call(CeWorkspace* workspace, const char* request_json) {
+  if (!workspace) return nullptr;
+  return zefra_engine::contained(static_cast<char*>(nullptr), [&]() -> char* {
+    const std::optional<ffi::Json> request = ffi::input(request_json);
+    if (!request) return nullptr;
+    return ffi::answer(workspace->workspace.call(*request));
+  });
 }
 
 CE_API void ce_workspace_free(CeWorkspace* workspace) {

@@ -4,7 +4,11 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-struct CeWorkspace {};
+#include "zefra_core/workspace/workspace.hpp"
+
+struct CeWorkspace {
+  zefra_core::workspace::Workspace workspace;
+};
 
 namespace zefra_engine::core_ffi {
 

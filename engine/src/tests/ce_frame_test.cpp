@@ -200,6 +200,21 @@ TEST(NamesRoute, ChoosesTheHandlerByTheOp) {
   }
 }
 
+TEST(WorkspaceExports, NamingRequestsAndTheTreeAnswer) {
+  EXPECT_EQ(Json::parse(take(ce_workspace_names(
+                R"({"op":"candidate","name":"Board","ext":"zefraboard","n":3})"))),
+            Json::parse(R"({"file":"Board 3.zefraboard"})"));
+  EXPECT_EQ(take(ce_workspace_names(R"({"op":"eagleList"})")), "<null>");
+  CeWorkspace* w = ce_workspace_open(R"(["/b/One.zefraboard"])");
+  EXPECT_EQ(Json::parse(take(ce_workspace_call(w, R"({"op":"order"})"))),
+            Json::parse(R"({"order":["/b/One.zefraboard"]})"));
+  const Json changed =
+      Json::parse(take(ce_workspace_call(w, R"({"op":"newFolder","id":"F","name":"Work"})")));
+  EXPECT_TRUE(changed["index"].is_string());
+  EXPECT_EQ(changed["state"]["folders"][0]["name"], "Work");
+  ce_workspace_free(w);
+}
+
 TEST(LastFlights, EachPairIsReportedOnce) {
   ffi::store_flights(12, 40);
   EXPECT_EQ(ffi::last_flights(), std::make_pair(std::uint64_t{12}, std::uint64_t{40}));
