@@ -48,7 +48,7 @@ std::optional<layout_solver::ChildIn> Document::flow_child_input(NodeId id,
   const Node* stored = get(id);
   if (!stored) return std::nullopt;
   const variables_apply::ResolvedNode resolved = variables_apply::resolve_node(*this, *stored);
-  if (!resolved->visible || stored->layout_child.absolute) return std::nullopt;
+  if (!resolved->visible || stored->layout_child->absolute) return std::nullopt;
 
   const node::LayoutChild& own = stored->layout_child;
   const Sizing stored_cross = horizontal ? own.vertical : own.horizontal;
@@ -63,7 +63,7 @@ std::optional<layout_solver::ChildIn> Document::flow_child_input(NodeId id,
   }
 
   const Hugs hugs = hugs_of(*resolved);
-  const auto& bindings = stored->variables.bindings;
+  const auto& bindings = stored->variables->bindings;
   layout_solver::ChildIn in;
   if (hugs.width) {
     in.w = stored->size.x;

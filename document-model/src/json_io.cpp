@@ -153,6 +153,28 @@ void for_each_valid_utf8(std::string_view s, Emit&& emit) {
 
 // ---- messages -------------------------------------------------------------------------------
 
+void read_into(const Value& v, StringMap& out) {
+  if (!v.is_object()) invalid_type_of(v, "a map");
+  out.clear();
+  out.reserve(v.size());
+  for (auto it = v.begin(); it != v.end(); ++it) out.try_emplace(it.key(), read_string(it.value()));
+}
+
+void write_text(TextWriter& w, const StringMap& map) {
+  w.begin_object();
+  for (const auto& [k, e] : map) {
+    w.key(k);
+    w.string(e);
+  }
+  w.end_object();
+}
+
+Value to_tree(const StringMap& map) {
+  Value o = Value::object();
+  for (const auto& [k, e] : map) o[k] = tree_string(e);
+  return o;
+}
+
 std::string describe(const Value& v) {
   switch (v.type()) {
     case Value::value_t::null: return "null";

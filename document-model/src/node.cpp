@@ -96,16 +96,16 @@ void members(Sink& s, const Node& n) {
   }
   if (n.corner_smoothing != 0.0f) s.member("corner_smoothing", n.corner_smoothing);
   if (n.constraints != Constraints{}) s.member("constraints", n.constraints);
-  if (!is_default_layout_child(n.layout_child)) s.member("layout_child", n.layout_child);
+  if (!is_default_layout_child(*n.layout_child)) s.member("layout_child", *n.layout_child);
   if (n.is_mask) s.member("is_mask", n.is_mask);
   if (!n.style_refs.empty()) s.member("style_refs", n.style_refs);
   if (n.fill_geometry) s.member("fill_geometry", *n.fill_geometry);
   if (n.stroke_geometry) s.member("stroke_geometry", *n.stroke_geometry);
-  if (!n.component.is_empty()) s.member("component", n.component);
-  if (!n.prototype.is_empty()) s.member("prototype", n.prototype);
-  if (!n.variables.is_empty()) s.member("variables", n.variables);
+  if (!n.component->is_empty()) s.member("component", *n.component);
+  if (!n.prototype->is_empty()) s.member("prototype", *n.prototype);
+  if (!n.variables->is_empty()) s.member("variables", *n.variables);
   if (!n.export_settings.empty()) s.member("export_settings", n.export_settings);
-  if (!n.dev.is_empty()) s.member("dev", n.dev);
+  if (!n.dev->is_empty()) s.member("dev", *n.dev);
   if (n.slide) s.member("slide", *n.slide);
   if (n.lock_aspect) s.member("lock_aspect", n.lock_aspect);
   if (n.hyperlink) s.member("hyperlink", *n.hyperlink);

@@ -202,7 +202,9 @@ template <std::size_t... I>
 NodeKind::Data read_kind_data(const json_io::Variant& var, std::index_sequence<I...>) {
   using Reader = NodeKind::Data (*)(const json_io::Variant&);
   static constexpr Reader kReaders[] = {[](const json_io::Variant& v) -> NodeKind::Data {
-    return read_kind<std::variant_alternative_t<I, NodeKind::Data>>(v);
+    using Stored = std::variant_alternative_t<I, NodeKind::Data>;
+    return NodeKind::Data(std::in_place_index<I>,
+                          read_kind<typename KindOfStorage<Stored>::type>(v));
   }...};
   return kReaders[var.index](var);
 }
@@ -277,7 +279,8 @@ void write_text(json_io::TextWriter& w, const SlideProps& v) {
 void write_text(json_io::TextWriter& w, const NodeKind& v) {
   const std::string_view name = kind_name(v);
   std::visit(
-      [&](const auto& k) {
+      [&](const auto& stored) {
+        const auto& k = kind_data(stored);
         using K = std::decay_t<decltype(k)>;
         if constexpr (HasFields<K>) {
           json_io::write_variant(w, name, [&] { json_io::write_record(w, k); });
@@ -311,7 +314,8 @@ Value to_tree(const SlideProps& v) {
 Value to_tree(const NodeKind& v) {
   const std::string_view name = kind_name(v);
   return std::visit(
-      [&](const auto& k) -> Value {
+      [&](const auto& stored) -> Value {
+        const auto& k = kind_data(stored);
         using K = std::decay_t<decltype(k)>;
         using json_io::to_tree;
         if constexpr (HasFields<K>) {

@@ -66,7 +66,7 @@ std::optional<std::string> Document::variable_mode(NodeId node_id,
   // A repaired document has no parent loops; the bound keeps a damaged one from spinning here.
   for (std::size_t steps = 0; steps <= nodes.size(); ++steps) {
     if (!cur) return std::nullopt;
-    if (const auto m = cur->variables.modes.find(collection); m != cur->variables.modes.end()) {
+    if (const auto m = cur->variables->modes.find(collection); m != cur->variables->modes.end()) {
       return m->second;
     }
     if (!cur->parent) break;
@@ -299,9 +299,11 @@ void set_bound_property(node::Node& n, std::string_view name,
 }
 
 ResolvedNode resolve_node(const Document& doc, const node::Node& node) {
-  if (node.variables.bindings.empty() || doc.variables.empty()) return ResolvedNode::borrowed(node);
+  if (node.variables->bindings.empty() || doc.variables.empty()) {
+    return ResolvedNode::borrowed(node);
+  }
   std::optional<node::Node> copy;
-  for (const auto& [property, variable] : node.variables.bindings) {
+  for (const auto& [property, variable] : node.variables->bindings) {
     std::optional<variables::VariableValue> value = doc.resolve_variable(node.id, variable);
     if (!value) continue;
     if (!copy) copy = node;

@@ -68,12 +68,12 @@ TEST(FlowChildInput, HiddenAbsoluteAndMissingNodesTakeNoPartInTheFlow) {
   Node hidden = sized(NodeKind::Rectangle{}, 5, 5);
   hidden.visible = false;
   Node hidden_by_variable = sized(NodeKind::Rectangle{}, 5, 5);
-  hidden_by_variable.variables.bindings["visible"] = "off";
+  hidden_by_variable.variables->bindings["visible"] = "off";
   Node absolute = sized(NodeKind::Rectangle{}, 5, 5);
-  absolute.layout_child.absolute = true;
+  absolute.layout_child->absolute = true;
   // A binding that does not resolve leaves the stored visibility.
   Node unresolved = sized(NodeKind::Rectangle{}, 5, 5);
-  unresolved.variables.bindings["visible"] = "missing";
+  unresolved.variables->bindings["visible"] = "missing";
 
   EXPECT_FALSE(fx.doc.flow_child_input(NodeId{999}, true));
   EXPECT_FALSE(fx.doc.flow_child_input(fx.add(hidden), true));
@@ -114,8 +114,8 @@ TEST(FlowChildInput, HuggedAxesKeepTheStoredSizeOverAVariable) {
     SCOPED_TRACE(c.name);
     Fixture fx;
     Node n = c.node;
-    n.variables.bindings["width"] = "size";
-    n.variables.bindings["height"] = "size";
+    n.variables->bindings["width"] = "size";
+    n.variables->bindings["height"] = "size";
     const auto in = fx.doc.flow_child_input(fx.add(n), true);
     ASSERT_TRUE(in);
     EXPECT_EQ(in->w, c.w);
@@ -146,10 +146,10 @@ TEST(FlowChildInput, AStretchStillStandingGivesBackTheNaturalCrossSize) {
     SCOPED_TRACE(c.name);
     Fixture fx;
     Node n = sized(NodeKind::Rectangle{}, c.current, c.current);
-    n.layout_child.stretched.w = std::pair{30.0f, 80.0f};
-    n.layout_child.stretched.h = std::pair{20.0f, 80.0f};
-    (c.horizontal ? n.layout_child.vertical : n.layout_child.horizontal) = c.cross;
-    n.layout_child.align_self = c.align;
+    n.layout_child->stretched.w = std::pair{30.0f, 80.0f};
+    n.layout_child->stretched.h = std::pair{20.0f, 80.0f};
+    (c.horizontal ? n.layout_child->vertical : n.layout_child->horizontal) = c.cross;
+    n.layout_child->align_self = c.align;
     const auto in = fx.doc.flow_child_input(fx.add(n), c.horizontal);
     ASSERT_TRUE(in);
     EXPECT_EQ(in->w, c.w);
@@ -182,16 +182,16 @@ TEST(FlowChildInput, CopiesTheChildSettingsAndDerivesTheFillFlags) {
     SCOPED_TRACE(c.name);
     Fixture fx;
     Node n = sized(NodeKind::Rectangle{}, 7, 9);
-    n.layout_child.horizontal = c.h_sizing;
-    n.layout_child.vertical = c.v_sizing;
-    n.layout_child.grow = c.grow;
-    n.layout_child.align_self = c.align;
-    n.layout_child.min_w = 1;
-    n.layout_child.max_h = 50;
-    n.layout_child.margin = {1, 2, 3, 4};
-    n.layout_child.grid_row = 4;
-    n.layout_child.row_span = 3;
-    n.layout_child.grid_align_v = node::GridChildAlign::End;
+    n.layout_child->horizontal = c.h_sizing;
+    n.layout_child->vertical = c.v_sizing;
+    n.layout_child->grow = c.grow;
+    n.layout_child->align_self = c.align;
+    n.layout_child->min_w = 1;
+    n.layout_child->max_h = 50;
+    n.layout_child->margin = {1, 2, 3, 4};
+    n.layout_child->grid_row = 4;
+    n.layout_child->row_span = 3;
+    n.layout_child->grid_align_v = node::GridChildAlign::End;
     const auto in = fx.doc.flow_child_input(fx.add(n), c.horizontal);
     ASSERT_TRUE(in);
     EXPECT_EQ(in->fill_main, c.fill_main);
@@ -220,8 +220,8 @@ TEST(FlowChildInput, AHuggingRowShrinksBackOnceTheTallChildIsGone) {
   AutoLayout al;
   al.counter_sizing = Sizing::Hug;
   Node stretched = sized(NodeKind::Rectangle{}, 10, 80);
-  stretched.layout_child.vertical = Sizing::Fill;
-  stretched.layout_child.stretched.h = std::pair{20.0f, 80.0f};
+  stretched.layout_child->vertical = Sizing::Fill;
+  stretched.layout_child->stretched.h = std::pair{20.0f, 80.0f};
   const NodeId a = fx.add(sized(NodeKind::Rectangle{}, 10, 20));
   const NodeId b = fx.add(stretched);
   const std::vector<layout_solver::ChildIn> ins = {*fx.doc.flow_child_input(a, true),

@@ -160,7 +160,7 @@ std::vector<FieldChange> field_changes() {
        }},
       {"corner_smoothing", [](Node& n) { n.corner_smoothing = 0.6f; }},
       {"constraints", [](Node& n) { n.constraints.vertical = Constraint::Scale; }},
-      {"layout_child", [](Node& n) { n.layout_child.grow = 1; }},
+      {"layout_child", [](Node& n) { n.layout_child->grow = 1; }},
       {"is_mask", [](Node& n) { n.is_mask = true; }},
       {"style_refs",
        [](Node& n) {
@@ -173,14 +173,14 @@ std::vector<FieldChange> field_changes() {
              {{geom::PathCmd::move_to({0, 0}), geom::PathCmd::line_to({1, 1})},
               geom::FillRule::EvenOdd}};
        }},
-      {"component", [](Node& n) { n.component.description = "button"; }},
-      {"prototype", [](Node& n) { n.prototype.fixed_children = {NodeId{9}}; }},
+      {"component", [](Node& n) { n.component->description = "button"; }},
+      {"prototype", [](Node& n) { n.prototype->fixed_children = {NodeId{9}}; }},
       {"variables",
        [](Node& n) {
-         n.variables.modes = {{"c", "dark"}};
+         n.variables->modes = {{"c", "dark"}};
        }},
       {"export_settings", [](Node& n) { n.export_settings.emplace_back(); }},
-      {"dev", [](Node& n) { n.dev.fingerprint = ""; }},
+      {"dev", [](Node& n) { n.dev->fingerprint = ""; }},
       {"slide", [](Node& n) { n.slide.emplace(); }},
       {"lock_aspect", [](Node& n) { n.lock_aspect = true; }},
       {"hyperlink", [](Node& n) { n.hyperlink = "https://example.com"; }},

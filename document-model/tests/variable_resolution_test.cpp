@@ -53,8 +53,8 @@ Document themed() {
   d.variables["solo-size"] = variable("solo", {{"only", 7.0f}, {"dark", 99.0f}});
   d.variables["light-only"] = variable("theme", {{"light", 1.0f}});
   d.variables["dark-only"] = variable("theme", {{"dark", 2.0f}});
-  d.nodes.at(NodeId{2}).variables.modes["theme"] = "dark";
-  d.nodes.at(NodeId{2}).variables.modes["solo"] = "dark";
+  d.nodes.at(NodeId{2}).variables->modes["theme"] = "dark";
+  d.nodes.at(NodeId{2}).variables->modes["solo"] = "dark";
   return d;
 }
 
@@ -109,10 +109,10 @@ TEST(VariableResolution, AliasesEndWithinSixteenVariables) {
 TEST(VariableResolution, ResolveNodeCopiesOnlyWhenAVariableResolves) {
   Document d = themed();
   Node& rect = d.nodes.at(NodeId{4});
-  rect.variables.bindings["width"] = "absent";
+  rect.variables->bindings["width"] = "absent";
   EXPECT_FALSE(variables_apply::resolve_node(d, rect).is_copy());
 
-  rect.variables.bindings["height"] = "size";
+  rect.variables->bindings["height"] = "size";
   const variables_apply::ResolvedNode r = variables_apply::resolve_node(d, rect);
   ASSERT_TRUE(r.is_copy());
   EXPECT_EQ(r->size.y, 20.0f);
@@ -120,7 +120,7 @@ TEST(VariableResolution, ResolveNodeCopiesOnlyWhenAVariableResolves) {
 
   // A resolved binding outside the vocabulary still yields a copy.
   Node& other = d.nodes.at(NodeId{5});
-  other.variables.bindings["Width"] = "size";
+  other.variables->bindings["Width"] = "size";
   EXPECT_TRUE(variables_apply::resolve_node(d, other).is_copy());
   EXPECT_EQ(variables_apply::resolve_node(d, other)->size.x, 0.0f);
 }
@@ -132,8 +132,8 @@ TEST(VariableResolution, BindingsApplyInNameOrder) {
   d.variables["nine"] = variable("solo", {{"only", 9.0f}});
   Node& rect = d.nodes.at(NodeId{5});
   rect.stroke.weight = 2;
-  rect.variables.bindings["strokeWeight"] = "nine";
-  rect.variables.bindings["strokeTopWeight"] = "four";
+  rect.variables->bindings["strokeWeight"] = "nine";
+  rect.variables->bindings["strokeTopWeight"] = "four";
   const variables_apply::ResolvedNode r = variables_apply::resolve_node(d, rect);
   EXPECT_EQ(r->stroke.weight, 9.0f);
   EXPECT_EQ(r->stroke.side_weights, (std::array<float, 4>{4, 2, 2, 2}));

@@ -36,7 +36,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "quadrel_doc/boxed.hpp"
 #include "quadrel_doc/result.hpp"
+#include "quadrel_doc/string_map.hpp"
 
 namespace quadrel_doc::json_io {
 
@@ -110,6 +112,8 @@ I read_int(const Value& v) {
 inline void read_into(const Value& v, float& out) { out = read_f32(v); }
 inline void read_into(const Value& v, double& out) { out = read_f64(v); }
 inline void read_into(const Value& v, std::string& out) { out = read_string(v); }
+// As a map of text.
+void read_into(const Value& v, StringMap& out);
 template <std::same_as<bool> B>
 void read_into(const Value& v, B& out) { out = read_bool(v); }
 template <Integer I>
@@ -125,6 +129,10 @@ template <class T>
 void read_into(const Value& v, std::map<std::string, T>& out);
 template <class T, std::size_t N>
 void read_into(const Value& v, std::array<T, N>& out);
+template <class T>
+void read_into(const Value& v, BoxedOptional<T>& out);
+template <class T>
+void read_into(const Value& v, Boxed<T>& out);
 
 template <class T>
 void read_into(const Value& v, std::vector<T>& out) {
@@ -145,6 +153,25 @@ void read_into(const Value& v, std::optional<T>& out) {
     out.reset();
     return;
   }
+  T item{};
+  read_into(v, item);
+  out = std::move(item);
+}
+
+// As std::optional.
+template <class T>
+void read_into(const Value& v, BoxedOptional<T>& out) {
+  if (v.is_null()) {
+    out.reset();
+    return;
+  }
+  T item{};
+  read_into(v, item);
+  out = std::move(item);
+}
+
+template <class T>
+void read_into(const Value& v, Boxed<T>& out) {
   T item{};
   read_into(v, item);
   out = std::move(item);
@@ -347,6 +374,7 @@ inline void write_text(TextWriter& w, float f) { w.f32(f); }
 inline void write_text(TextWriter& w, double d) { w.f64(d); }
 inline void write_text(TextWriter& w, std::string_view s) { w.string(s); }
 inline void write_text(TextWriter& w, const std::string& s) { w.string(s); }
+void write_text(TextWriter& w, const StringMap& map);
 template <std::same_as<bool> B>
 void write_text(TextWriter& w, B b) { w.boolean(b); }
 template <Integer I>
@@ -363,6 +391,10 @@ template <class T>
 void write_text(TextWriter& w, const std::map<std::string, T>& map);
 template <class T, std::size_t N>
 void write_text(TextWriter& w, const std::array<T, N>& list);
+template <class T>
+void write_text(TextWriter& w, const BoxedOptional<T>& opt);
+template <class T>
+void write_text(TextWriter& w, const Boxed<T>& box);
 
 template <class T>
 void write_text(TextWriter& w, const std::vector<T>& list) {
@@ -374,6 +406,15 @@ template <class T>
 void write_text(TextWriter& w, const std::optional<T>& opt) {
   if (opt) write_text(w, *opt);
   else w.null();
+}
+template <class T>
+void write_text(TextWriter& w, const BoxedOptional<T>& opt) {
+  if (opt) write_text(w, *opt);
+  else w.null();
+}
+template <class T>
+void write_text(TextWriter& w, const Boxed<T>& box) {
+  write_text(w, *box);
 }
 template <class T>
 void write_text(TextWriter& w, const std::map<std::string, T>& map) {
@@ -418,6 +459,7 @@ inline Value to_tree(float f) { return tree_f32(f); }
 inline Value to_tree(double d) { return tree_f64(d); }
 inline Value to_tree(const std::string& s) { return tree_string(s); }
 inline Value to_tree(std::string_view s) { return tree_string(s); }
+Value to_tree(const StringMap& map);
 template <std::same_as<bool> B>
 Value to_tree(B b) { return Value(static_cast<bool>(b)); }
 template <Integer I>
@@ -431,6 +473,10 @@ template <class T>
 Value to_tree(const std::map<std::string, T>& map);
 template <class T, std::size_t N>
 Value to_tree(const std::array<T, N>& list);
+template <class T>
+Value to_tree(const BoxedOptional<T>& opt);
+template <class T>
+Value to_tree(const Boxed<T>& box);
 
 template <class T>
 Value to_tree(const std::vector<T>& list) {
@@ -442,6 +488,14 @@ Value to_tree(const std::vector<T>& list) {
 template <class T>
 Value to_tree(const std::optional<T>& opt) {
   return opt ? to_tree(*opt) : Value(nullptr);
+}
+template <class T>
+Value to_tree(const BoxedOptional<T>& opt) {
+  return opt ? to_tree(*opt) : Value(nullptr);
+}
+template <class T>
+Value to_tree(const Boxed<T>& box) {
+  return to_tree(*box);
 }
 template <class T>
 Value to_tree(const std::map<std::string, T>& map) {

@@ -17,6 +17,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "quadrel_doc/board.hpp"
+#include "quadrel_doc/boxed.hpp"
 #include "quadrel_doc/dev.hpp"
 #include "quadrel_doc/geom.hpp"
 #include "quadrel_doc/node_component.hpp"
@@ -25,6 +26,7 @@
 #include "quadrel_doc/paint.hpp"
 #include "quadrel_doc/prototype.hpp"
 #include "quadrel_doc/settings.hpp"
+#include "quadrel_doc/string_map.hpp"
 #include "quadrel_doc/text_props.hpp"
 #include "quadrel_doc/variables.hpp"
 #include "quadrel_doc/vector.hpp"
@@ -145,6 +147,61 @@ struct Unknown {
 };
 }  // namespace kinds
 
+// Kinds whose data is large are kept out of line in the variant, so that a shape pays only for
+// the small kinds' room; `get_if`, `is` and the constructor take the kind itself either way.
+template <class K>
+struct KindStorage {
+  using type = K;
+};
+template <>
+struct KindStorage<kinds::Frame> {
+  using type = Boxed<kinds::Frame>;
+};
+template <>
+struct KindStorage<kinds::Vector> {
+  using type = Boxed<kinds::Vector>;
+};
+template <>
+struct KindStorage<kinds::Text> {
+  using type = Boxed<kinds::Text>;
+};
+template <>
+struct KindStorage<kinds::Component> {
+  using type = Boxed<kinds::Component>;
+};
+template <>
+struct KindStorage<kinds::ComponentSet> {
+  using type = Boxed<kinds::ComponentSet>;
+};
+template <>
+struct KindStorage<kinds::Instance> {
+  using type = Boxed<kinds::Instance>;
+};
+template <>
+struct KindStorage<kinds::Sticky> {
+  using type = Boxed<kinds::Sticky>;
+};
+template <>
+struct KindStorage<kinds::Connector> {
+  using type = Boxed<kinds::Connector>;
+};
+template <>
+struct KindStorage<kinds::ShapeWithText> {
+  using type = Boxed<kinds::ShapeWithText>;
+};
+template <class K>
+using kind_storage_t = typename KindStorage<K>::type;
+
+// The kind a variant alternative holds: the boxed value's type or the alternative itself.
+template <class S>
+struct KindOfStorage {
+  using type = S;
+};
+template <class K>
+struct KindOfStorage<Boxed<K>> {
+  using type = K;
+};
+
 // What a node is, with the kind's own data. Alternatives are in declared order, so `tag()` and
 // the variant index agree.
 struct NodeKind {
@@ -192,36 +249,51 @@ struct NodeKind {
     Unknown,
   };
 
-  using Data = std::variant<Page, Frame, Group, Section, Rectangle, Ellipse, Line, Polygon, Star,
-                            Vector, Text, BooleanOp, Component, ComponentSet, Instance, Sticky,
-                            Connector, ShapeWithText, Stamp, Unknown>;
+  // Large kinds are held as Boxed<kind>: visit with `kind_data` to reach the kind itself.
+  using Data = std::variant<Page, Boxed<Frame>, Group, Section, Rectangle, Ellipse, Line, Polygon,
+                            Star, Boxed<Vector>, Boxed<Text>, BooleanOp, Boxed<Component>,
+                            Boxed<ComponentSet>, Boxed<Instance>, Boxed<Sticky>, Boxed<Connector>,
+                            Boxed<ShapeWithText>, Stamp, Unknown>;
 
   Data data;
 
   NodeKind() = default;
   template <class K>
-  requires std::is_constructible_v<Data, K&&> &&
+  requires std::is_constructible_v<Data, kind_storage_t<std::decay_t<K>>&&> &&
       (!std::is_same_v<std::decay_t<K>, NodeKind>)NodeKind(K&& k)
-      : data(std::forward<K>(k)) {}  // NOLINT: a kind's data is a NodeKind
+      : data(std::in_place_type<kind_storage_t<std::decay_t<K>>>,
+             std::forward<K>(k)) {}  // NOLINT: a kind's data is a NodeKind
 
   Tag tag() const { return static_cast<Tag>(data.index()); }
   template <class K>
   bool is() const {
-    return std::holds_alternative<K>(data);
+    return std::holds_alternative<kind_storage_t<K>>(data);
   }
   template <class K>
   K* get_if() {
-    return std::get_if<K>(&data);
+    auto* stored = std::get_if<kind_storage_t<K>>(&data);
+    if constexpr (std::is_same_v<kind_storage_t<K>, K>) return stored;
+    else return stored ? &**stored : nullptr;
   }
   template <class K>
   const K* get_if() const {
-    return std::get_if<K>(&data);
+    const auto* stored = std::get_if<kind_storage_t<K>>(&data);
+    if constexpr (std::is_same_v<kind_storage_t<K>, K>) return stored;
+    else return stored ? &**stored : nullptr;
   }
 
   friend bool operator==(const NodeKind&, const NodeKind&) = default;
 };
 
-// One node of a design document. Members are in declaration order of the JSON form.
+// The kind itself of a variant alternative of NodeKind::Data, for visitors.
+template <class S>
+const typename KindOfStorage<S>::type& kind_data(const S& stored) {
+  if constexpr (std::is_same_v<typename KindOfStorage<S>::type, S>) return stored;
+  else return *stored;
+}
+
+// One node of a design document. Members are in declaration order of the JSON form. Groups that
+// a plain shape leaves empty are boxed out of line (see boxed.hpp).
 struct Node {
   NodeId id;
   std::optional<std::string> source_id;
@@ -241,22 +313,22 @@ struct Node {
   std::array<float, 4> corner_radii{};
   float corner_smoothing = 0;
   Constraints constraints;
-  LayoutChild layout_child;
+  Boxed<LayoutChild> layout_child;
   bool is_mask = false;
-  std::map<std::string, std::string> style_refs;
-  std::optional<std::vector<geom::Path>> fill_geometry;
-  std::optional<std::vector<geom::Path>> stroke_geometry;
-  ComponentLink component;
-  quadrel_doc::prototype::PrototypeProps prototype;
-  quadrel_doc::variables::NodeVariables variables;
+  StringMap style_refs;
+  BoxedOptional<std::vector<geom::Path>> fill_geometry;
+  BoxedOptional<std::vector<geom::Path>> stroke_geometry;
+  Boxed<ComponentLink> component;
+  Boxed<quadrel_doc::prototype::PrototypeProps> prototype;
+  Boxed<quadrel_doc::variables::NodeVariables> variables;
   std::vector<settings::ExportPreset> export_settings;
-  quadrel_doc::dev::DevInfo dev;
-  std::optional<SlideProps> slide;
+  Boxed<quadrel_doc::dev::DevInfo> dev;
+  BoxedOptional<SlideProps> slide;
   bool lock_aspect = false;
-  std::optional<std::string> hyperlink;
-  std::map<std::string, std::string> plugin_data;
-  std::optional<std::string> detached_symbol_id;
-  std::map<std::string, std::string> fig_metadata;
+  BoxedOptional<std::string> hyperlink;
+  StringMap plugin_data;
+  BoxedOptional<std::string> detached_symbol_id;
+  StringMap fig_metadata;
 
   // A fresh node of that kind, named after it ("Rectangle", "Component set", "Layer", ...).
   static Node make(NodeId id, NodeKind kind);

@@ -25,7 +25,7 @@ enum class LayoutDirection { Horizontal, Vertical, Grid };
 enum class LayoutAlign { Start, Center, End, SpaceBetween, Baseline, SpaceAround, SpaceEvenly };
 enum class CounterAlignContent { Auto, SpaceBetween };
 // A frame's own sizing on an axis, and a child's sizing inside its auto-layout parent.
-enum class Sizing { Fixed, Hug, Fill };
+enum class Sizing : std::uint8_t { Fixed, Hug, Fill };
 
 // The size of one grid column or row. `value` is the share (Flex) or the size (Fixed); Hug has
 // no number and ignores it.
@@ -109,9 +109,9 @@ struct AutoLayout {
   friend bool operator==(const AutoLayout&, const AutoLayout&) = default;
 };
 
-enum class AlignSelf { Auto, Start, Center, End, Stretch, Baseline };
-enum class GridChildAlign { Start, Center, End, Auto };
-enum class Constraint { Min, Max, Center, Stretch, Scale };
+enum class AlignSelf : std::uint8_t { Auto, Start, Center, End, Stretch, Baseline };
+enum class GridChildAlign : std::uint8_t { Start, Center, End, Auto };
+enum class Constraint : std::uint8_t { Min, Max, Center, Stretch, Scale };
 
 // What the layout recorded when it last stretched a node: the size before and after on each
 // axis, and the direction of the parent it filled across.

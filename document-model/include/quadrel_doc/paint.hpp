@@ -39,7 +39,7 @@ struct Color {
   friend bool operator==(const Color&, const Color&) = default;
 };
 
-enum class BlendMode {
+enum class BlendMode : std::uint8_t {
   Normal,
   PassThrough,
   Darken,
@@ -99,7 +99,7 @@ struct DiamondGradient {
   friend bool operator==(const DiamondGradient&, const DiamondGradient&) = default;
 };
 
-enum class ImageScaleMode { Fill, Fit, Crop, Tile };
+enum class ImageScaleMode : std::uint8_t { Fill, Fit, Crop, Tile };
 
 struct ImageFilters {
   float exposure = 0;
@@ -134,9 +134,9 @@ struct Paint {
 
 // ---- strokes --------------------------------------------------------------------------------
 
-enum class StrokeAlign { Inside, Center, Outside };
-enum class StrokeCap { None, Round, Square };
-enum class StrokeJoin { Miter, Bevel, Round };
+enum class StrokeAlign : std::uint8_t { Inside, Center, Outside };
+enum class StrokeCap : std::uint8_t { None, Round, Square };
+enum class StrokeJoin : std::uint8_t { Miter, Bevel, Round };
 // Their names in JSON, in declaration order; vertices read their own optional cap and join by them.
 inline constexpr std::string_view kStrokeCapNames[] = {"None", "Round", "Square"};
 inline constexpr std::string_view kStrokeJoinNames[] = {"Miter", "Bevel", "Round"};

@@ -142,7 +142,7 @@ struct Shell {
 TEST(TextCallbacks, AdaptersUseTheFirstRegisteredFunctions) {
   quadrel_doc::node::Node text =
       quadrel_doc::node::Node::make(quadrel_doc::NodeId{3}, quadrel_doc::node::NodeKind::Text{});
-  std::get<quadrel_doc::node::NodeKind::Text>(text.kind.data).props.content = "Hello";
+  text.kind.get_if<quadrel_doc::node::NodeKind::Text>()->props.content = "Hello";
 
   // Before registration the adapters answer their defaults.
   EXPECT_EQ(ffi::measure_with_shell(text, true, 50), std::make_pair(0.0f, 0.0f));

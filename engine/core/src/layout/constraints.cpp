@@ -53,7 +53,7 @@ void constrain(Document& doc, const edit::Edit& edit, NodeId node, qd::geom::Vec
   const std::vector<NodeId> children = n->children;
   for (const NodeId id : children) {
     const Node* c = doc.get(id);
-    if (!c || (flowing && !c->layout_child.absolute)) continue;
+    if (!c || (flowing && !c->layout_child->absolute)) continue;
     const qd::geom::Affine t = c->transform;
     const qd::node::Constraints k = c->constraints;
     if (std::fabs(t.b) <= kSizeSlack && std::fabs(t.c) <= kSizeSlack) {

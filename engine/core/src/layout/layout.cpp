@@ -59,8 +59,8 @@ void forget_flipped_stretch(Document& doc, const edit::Edit& edit,
                             const std::vector<NodeId>& children, bool horizontal) {
   for (const NodeId id : children) {
     const Node* c = doc.get(id);
-    if (!c || !c->layout_child.stretched.last_parent_horiz) continue;
-    const bool was = *c->layout_child.stretched.last_parent_horiz;
+    if (!c || !c->layout_child->stretched.last_parent_horiz) continue;
+    const bool was = *c->layout_child->stretched.last_parent_horiz;
     if (was == horizontal) continue;
     qd::node::LayoutChild lc = c->layout_child;
     const bool stretching = lc.align_self == AlignSelf::Stretch;
@@ -99,7 +99,7 @@ void place_hidden(Document& doc, const edit::Edit& edit, const std::vector<NodeI
       continue;
     }
     const Node* c = doc.get(children[i]);
-    if (!c || c->layout_child.absolute) continue;
+    if (!c || c->layout_child->absolute) continue;
     std::optional<std::pair<float, float>> at;
     if (next[i] < n) {
       const Node* s = doc.get(children[next[i]]);
@@ -132,7 +132,7 @@ bool layout_masonry(Document& doc, const edit::Edit& edit, NodeId frame, const A
   pinned.reserve(items.size());
   for (const NodeId id : items) {
     ins.push_back(child_in(doc, id, true));
-    pinned.push_back(doc.get(id)->layout_child.grid_column);
+    pinned.push_back(doc.get(id)->layout_child->grid_column);
   }
   const std::string& mode = f->plugin_data.find(std::string(kMasonryKey))->second;
   const qd::geom::Vec2 size0 = f->size;
@@ -204,8 +204,8 @@ bool layout_self_at(Document& doc, const edit::Edit& edit, NodeId frame, std::si
       ins.push_back(*in);
     }
     const Node* now = doc.get(frame);
-    const qd::layout_solver::FrameLimits limits{now->layout_child.min_w, now->layout_child.max_w,
-                                                now->layout_child.min_h, now->layout_child.max_h};
+    const qd::layout_solver::FrameLimits limits{now->layout_child->min_w, now->layout_child->max_w,
+                                                now->layout_child->min_h, now->layout_child->max_h};
     const qd::layout_solver::Solved solved =
         qd::layout_solver::compute(effective, limits, ins, now->size.x, now->size.y);
     write_size(doc, edit, frame, solved.size);

@@ -127,7 +127,7 @@ std::vector<qd::NodeId> masonry_without(const qd::Document& doc, qd::NodeId fram
   for (const qd::NodeId id : f->children) {
     if (std::find(without.begin(), without.end(), id) != without.end()) continue;
     const qd::node::Node* c = doc.get(id);
-    if (!c || c->layout_child.absolute) continue;
+    if (!c || c->layout_child->absolute) continue;
     if (!qd::variables_apply::resolve_node(doc, *c)->visible) continue;
     items.push_back(id);
   }
@@ -147,7 +147,7 @@ std::optional<MasonryNow> masonry_now(const qd::Document& doc, qd::NodeId frame)
   std::vector<std::optional<std::uint16_t>> pinned;
   for (const qd::NodeId id : now.items) {
     ins.push_back(child_in(doc, id, true));
-    pinned.push_back(doc.get(id)->layout_child.grid_column);
+    pinned.push_back(doc.get(id)->layout_child->grid_column);
   }
   const bool natural = f->plugin_data.at("zefra.masonry") == "natural";
   Masonry m = compute_masonry(layout, ins, pinned, natural, f->size.x, f->size.y);

@@ -45,7 +45,7 @@ std::optional<Frame> frame_of(const qd::Document& doc, NodeId parent, NodeId dra
     if (c == dragged) continue;
     f.siblings.push_back(c);
     const Node* n = doc.get(c);
-    if (n && n->visible && !n->layout_child.absolute) f.flow.push_back(c);
+    if (n && n->visible && !n->layout_child->absolute) f.flow.push_back(c);
   }
   return f;
 }
@@ -209,7 +209,7 @@ std::optional<Insertion> masonry_insertion(const qd::Document& doc, NodeId paren
   for (const NodeId c : f->flow) {
     const auto it = current.find(c);
     pinned.push_back(it != current.end() ? std::optional(it->second)
-                                         : doc.get(c)->layout_child.grid_column);
+                                         : doc.get(c)->layout_child->grid_column);
   }
   const layout::Masonry m =
       layout::compute_masonry(al, ins, pinned, natural, p->size.x, p->size.y);

@@ -59,7 +59,7 @@ bool is_cross(ParentKind kind, bool horizontal) {
 }
 
 bool flowing(const Node& n) {
-  return n.visible && !n.layout_child.absolute;
+  return n.visible && !n.layout_child->absolute;
 }
 
 // A Hug or Fill axis, or one stretched across the parent, becomes Fixed after a hand resize.
@@ -82,7 +82,7 @@ void fix_axis(Node& n, bool horizontal, ParentKind kind) {
 
 // True when a child resized to `size` along the axis fills the room its parent leaves it.
 bool fills_its_room(const Document& doc, const Node& n, bool horizontal, float size) {
-  if (n.layout_child.absolute || !n.parent) return false;
+  if (n.layout_child->absolute || !n.parent) return false;
   const Node* p = doc.get(*n.parent);
   const AutoLayout* al = p ? layout::auto_layout_of(*p) : nullptr;
   if (!al || al->direction == LayoutDirection::Grid) return false;
@@ -112,7 +112,7 @@ Sizing effective_sizing(const Node& n, bool horizontal) {
       al && own_sizing(*al, horizontal) == Sizing::Hug) {
     return Sizing::Hug;
   }
-  return horizontal ? n.layout_child.horizontal : n.layout_child.vertical;
+  return horizontal ? n.layout_child->horizontal : n.layout_child->vertical;
 }
 
 std::vector<NodeId> set_sizing(Document& doc, const edit::Edit& edit,
@@ -174,7 +174,7 @@ Reordered reorder_by_keys(Document& doc, const std::vector<NodeId>& ids, double 
   Reordered out;
   for (const NodeId id : ids) {
     const Node* n = doc.get(id);
-    if (!n || n->layout_child.absolute || !n->parent) continue;
+    if (!n || n->layout_child->absolute || !n->parent) continue;
     const Node* p = doc.get(*n->parent);
     const AutoLayout* al = p ? layout::auto_layout_of(*p) : nullptr;
     if (!al || layout::is_masonry(*p)) continue;
@@ -242,8 +242,8 @@ std::vector<NodeId> resized_by_hand(Document& doc, const edit::Edit& edit, const
       Node copy = *n;
       if (width_rule) fix_axis(copy, true, kind);
       if (height_rule) fix_axis(copy, false, kind);
-      if (fills_w) copy.layout_child.horizontal = Sizing::Fill;
-      if (fills_h) copy.layout_child.vertical = Sizing::Fill;
+      if (fills_w) copy.layout_child->horizontal = Sizing::Fill;
+      if (fills_h) copy.layout_child->vertical = Sizing::Fill;
       if (!(copy == *n)) {
         if (Node* w = edit.node(doc, id)) *w = std::move(copy);
       }

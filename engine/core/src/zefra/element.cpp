@@ -441,6 +441,7 @@ Node element_node_with(NodeId id, const Json& record, std::string_view id_text,
   }
 
   const ExactGeometry given = given_geometry(record);
+  node.plugin_data.reserve(node.plugin_data.size() + 3);
   node.plugin_data["zefra.geometry"] = geometry_text(given);
   node.plugin_data["zefra.kind"] = std::string(kind_word);
   node.plugin_data["zefra"] = compact_text(extras);

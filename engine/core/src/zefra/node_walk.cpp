@@ -119,7 +119,7 @@ void visit(const quadrel_doc::Document& doc, NodeId id, const Ctx& ctx, Json& el
     } else {
       elements.push_back(
           element_json(*node, world, here.frame_id, here.layout_group_id, path_of(here.path)));
-      if (std::holds_alternative<quadrel_doc::node::NodeKind::Frame>(node->kind.data)) {
+      if (node->kind.is<quadrel_doc::node::NodeKind::Frame>()) {
         push_children(*node, -1, element_id(*node), std::nullopt, world);
       }
     }

@@ -65,7 +65,7 @@ TEST(ApplyConstraints, GoesIntoResizedChildrenAndSkipsFlowChildrenAndGroups) {
   const NodeId absolute = d.rect(flowing, 0, 0, 10, 10);
   d.at(in_flow).constraints.horizontal = Constraint::Max;
   d.at(absolute).constraints.horizontal = Constraint::Max;
-  d.at(absolute).layout_child.absolute = true;
+  d.at(absolute).layout_child->absolute = true;
   apply_constraints(d.doc, d.edit, flowing, 200, 100, 300, 100);
   EXPECT_EQ(d.box(in_flow).x, 0.0f);
   EXPECT_EQ(d.box(absolute).x, 100.0f);

@@ -74,7 +74,7 @@ TEST(LayoutSelf, RemeasuresATextWhoseWidthTheLayoutChanged) {
   Doc d;
   const NodeId f = d.frame(d.page, row(), 0, 0, 30, 100);
   const NodeId t = d.text(f, "abcdef", 10, 60, 12);
-  d.at(t).layout_child.horizontal = Sizing::Fill;
+  d.at(t).layout_child->horizontal = Sizing::Fill;
   layout_self(d.doc, d.edit, f);
   // 36 wide unwrapped, so two lines of 12 at the width of 30.
   EXPECT_EQ(d.box(t), (Rect{0, 0, 30, 24}));
@@ -84,18 +84,18 @@ TEST(LayoutSelf, RecordsAStretchAcrossAndLaysOutFromTheNaturalSize) {
   Doc d;
   const NodeId f = d.frame(d.page, row(), 0, 0, 100, 80);
   const NodeId c = d.rect(f, 0, 0, 10, 20);
-  d.at(c).layout_child.vertical = Sizing::Fill;
+  d.at(c).layout_child->vertical = Sizing::Fill;
   layout_self(d.doc, d.edit, f);
   EXPECT_EQ(d.box(c), (Rect{0, 0, 10, 80}));
-  EXPECT_EQ(d.at(c).layout_child.stretched.h, (std::pair{20.0f, 80.0f}));
-  EXPECT_FALSE(d.at(c).layout_child.stretched.last_parent_horiz);
+  EXPECT_EQ(d.at(c).layout_child->stretched.h, (std::pair{20.0f, 80.0f}));
+  EXPECT_FALSE(d.at(c).layout_child->stretched.last_parent_horiz);
 
   // The frame turns to hug its height: the child shrinks back to its natural 20.
   qd::node::frame_props(d.at(f))->auto_layout->counter_sizing = Sizing::Hug;
   layout_self(d.doc, d.edit, f);
   EXPECT_EQ(d.box(f), (Rect{0, 0, 100, 20}));
   EXPECT_EQ(d.box(c), (Rect{0, 0, 10, 20}));
-  EXPECT_FALSE(d.at(c).layout_child.stretched.h);
+  EXPECT_FALSE(d.at(c).layout_child->stretched.h);
 }
 
 TEST(LayoutSelf, AFlipOfDirectionEndsAStretchAcrossTheOldCrossAxis) {
@@ -107,8 +107,8 @@ TEST(LayoutSelf, AFlipOfDirectionEndsAStretchAcrossTheOldCrossAxis) {
   lc.align_self = AlignSelf::Stretch;
   lc.stretched.last_parent_horiz = true;
   layout_self(d.doc, d.edit, f);
-  EXPECT_EQ(d.at(c).layout_child.align_self, AlignSelf::Auto);
-  EXPECT_FALSE(d.at(c).layout_child.stretched.last_parent_horiz);
+  EXPECT_EQ(d.at(c).layout_child->align_self, AlignSelf::Auto);
+  EXPECT_FALSE(d.at(c).layout_child->stretched.last_parent_horiz);
 }
 
 TEST(Relayout, ReachesEveryAncestorThatLaysOutAndStopsAtOneThatDoesNot) {
@@ -165,7 +165,7 @@ TEST(ChildIn, GivesANeutralInputOutsideTheFlowAndABaselineForText) {
   const NodeId f = d.frame(d.page, row(), 0, 0, 100, 100);
   const NodeId hidden = d.rect(f, 0, 0, 7, 9);
   d.at(hidden).visible = false;
-  d.at(hidden).layout_child.grow = 3;
+  d.at(hidden).layout_child->grow = 3;
   const ChildIn in = child_in(d.doc, hidden, true);
   EXPECT_EQ(in.w, 7.0f);
   EXPECT_EQ(in.h, 9.0f);

@@ -24,13 +24,13 @@ TEST(SetSizing, AppliesOnlyWhereTheSizingIsAllowed) {
   const NodeId shape = d.rect(f, 0, 0, 10, 10);
 
   EXPECT_TRUE(set_sizing(d.doc, d.edit, {loose}, true, Sizing::Fill).empty());
-  EXPECT_EQ(d.at(loose).layout_child.horizontal, Sizing::Fixed);
+  EXPECT_EQ(d.at(loose).layout_child->horizontal, Sizing::Fixed);
   EXPECT_TRUE(set_sizing(d.doc, d.edit, {shape}, true, Sizing::Hug).empty());
 
   // The hugging parent turns fixed first, so its child can fill it.
   EXPECT_EQ(set_sizing(d.doc, d.edit, {shape}, true, Sizing::Fill),
             (std::vector<NodeId>{f, shape}));
-  EXPECT_EQ(d.at(shape).layout_child.horizontal, Sizing::Fill);
+  EXPECT_EQ(d.at(shape).layout_child->horizontal, Sizing::Fill);
   EXPECT_EQ(qd::node::frame_props(d.at(f))->auto_layout->primary_sizing, Sizing::Fixed);
 }
 
@@ -57,7 +57,7 @@ TEST(SetSizing, HugOnATextSetsItsAutoResize) {
     d.at(t).kind.get_if<NodeKind::Text>()->props.auto_resize = c.before;
     EXPECT_EQ(set_sizing(d.doc, d.edit, {t}, c.horizontal, c.sizing), std::vector<NodeId>{t});
     EXPECT_EQ(d.at(t).kind.get_if<NodeKind::Text>()->props.auto_resize, c.after);
-    EXPECT_EQ(c.horizontal ? d.at(t).layout_child.horizontal : d.at(t).layout_child.vertical,
+    EXPECT_EQ(c.horizontal ? d.at(t).layout_child->horizontal : d.at(t).layout_child->vertical,
               Sizing::Fixed);
   }
 }
@@ -66,12 +66,12 @@ TEST(SetSizing, AFixedCrossAxisEndsAStretch) {
   Doc d;
   const NodeId f = d.frame(d.page, row(), 0, 0, 100, 100);
   const NodeId c = d.rect(f, 0, 0, 10, 10);
-  d.at(c).layout_child.align_self = AlignSelf::Stretch;
-  d.at(c).layout_child.stretched.h = std::pair{10.0f, 100.0f};
-  d.at(c).layout_child.stretched.last_parent_horiz = true;
+  d.at(c).layout_child->align_self = AlignSelf::Stretch;
+  d.at(c).layout_child->stretched.h = std::pair{10.0f, 100.0f};
+  d.at(c).layout_child->stretched.last_parent_horiz = true;
   set_sizing(d.doc, d.edit, {c}, false, Sizing::Fixed);
-  EXPECT_EQ(d.at(c).layout_child.align_self, AlignSelf::Auto);
-  EXPECT_TRUE(d.at(c).layout_child.stretched.is_empty());
+  EXPECT_EQ(d.at(c).layout_child->align_self, AlignSelf::Auto);
+  EXPECT_TRUE(d.at(c).layout_child->stretched.is_empty());
 }
 
 TEST(ReorderByKeys, SwapsWithTheNextFlowSiblingAlongTheFrame) {
@@ -101,7 +101,7 @@ TEST(ReorderByKeys, SwapsWithTheNextFlowSiblingAlongTheFrame) {
     std::vector<NodeId> kids;
     for (int i = 0; i < 4; ++i) kids.push_back(d.rect(f, 0, 0, 10, 10));
     d.at(kids[1]).visible = false;
-    d.at(kids[3]).layout_child.absolute = true;
+    d.at(kids[3]).layout_child->absolute = true;
     const Reordered r = reorder_by_keys(d.doc, {kids[c.moved]}, c.dx, c.dy);
     EXPECT_EQ(r.handled, std::vector<NodeId>{kids[c.moved]});
     EXPECT_EQ(r.parents, c.reordered ? std::vector<NodeId>{f} : std::vector<NodeId>{});
@@ -142,11 +142,11 @@ TEST(ResizedByHand, AResizedFillChildTurnsFixedUnlessItFillsItsRoom) {
     const NodeId f = d.frame(d.page, row(5, 10), 0, 0, 200, 100);
     const NodeId child = d.rect(f, 10, 10, 80, 10);
     d.rect(f, 95, 10, 50, 10);
-    d.at(child).layout_child.horizontal = Sizing::Fill;
+    d.at(child).layout_child->horizontal = Sizing::Fill;
     const WasMap was = remember(d.doc, {child});
     d.at(child).size.x = c.width;
     resized_by_hand(d.doc, d.edit, was, false, {child});
-    EXPECT_EQ(d.at(child).layout_child.horizontal, c.after);
+    EXPECT_EQ(d.at(child).layout_child->horizontal, c.after);
   }
 }
 
@@ -156,7 +156,7 @@ TEST(ResizedByHand, AHandResizedFrameStopsHuggingAndItsChildrenFollowConstraints
     Doc d;
     const NodeId f = d.frame(d.page, hugging(row()), 0, 0, 100, 50);
     const NodeId pinned = d.rect(f, 80, 0, 20, 20);
-    d.at(pinned).layout_child.absolute = true;
+    d.at(pinned).layout_child->absolute = true;
     d.at(pinned).constraints.horizontal = Constraint::Max;
     const WasMap was = remember(d.doc, {f});
     EXPECT_EQ(was.at(f).horizontal, Sizing::Hug);

@@ -60,7 +60,7 @@ TEST(SettleLayout, AHandResizedFillChildKeepsItsNewWidth) {
   b.at(row).size = {200, 50};
   const NodeId c = b.add(row, NodeKind::Rectangle{}, "c");
   b.at(c).size = {200, 10};
-  b.at(c).layout_child.horizontal = Sizing::Fill;
+  b.at(c).layout_child->horizontal = Sizing::Fill;
   Session s = b.opened();
 
   s.op(Json::parse(R"({"op":"set","changes":[{"id":"c","width":120}]})"));
@@ -68,7 +68,7 @@ TEST(SettleLayout, AHandResizedFillChildKeepsItsNewWidth) {
   ASSERT_TRUE(id);
   const qd::node::Node* n = s.doc.get(*id);
   EXPECT_EQ(n->size.x, 120.0f);
-  EXPECT_EQ(n->layout_child.horizontal, Sizing::Fixed);
+  EXPECT_EQ(n->layout_child->horizontal, Sizing::Fixed);
 
   // A light change goes around the rules and the layout.
   s.op(Json::parse(R"({"op":"set","changes":[{"id":"c","name":"x"}]})"));

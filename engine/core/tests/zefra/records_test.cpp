@@ -48,8 +48,8 @@ TEST(CoreRecord, WritesOnlyWhatDiffersFromDefaults) {
 TEST(CoreRecord, RoundTripsThroughApply) {
   Node f = frame();
   f.kind.get_if<NodeKind::Frame>()->props.clips_content = true;
-  f.layout_child.absolute = true;
-  f.layout_child.grow = 1;
+  f.layout_child->absolute = true;
+  f.layout_child->grow = 1;
   f.constraints.horizontal = Constraint::Scale;
   f.plugin_data["zefra.masonry"] = "1";
   const std::optional<std::string> text = core_json(f);
