@@ -489,7 +489,8 @@ void grade(Json& element, const Json& step) {
     if (const Json* v = field(step, "paste"); v && v->is_object()) {
       Json pasted = *v;
       for (const char* key : kKept) pasted.erase(key);
-      for (const auto& [key, value] : kept_of(g).items()) pasted[key] = value;
+      const Json kept = kept_of(g);
+      for (const auto& [key, value] : kept.items()) pasted[key] = value;
       g = std::move(pasted);
     }
     if (const Json* v = field(step, "set"); v && v->is_object()) {
