@@ -109,6 +109,26 @@ const Maker kMakers[] = {
                   {"ids", {any_of(rng, ids)}},
                   {"style", {{"opacity", 0.5}, {"strokeColor", "#00FF00FF"}}}};
     },
+    // Shared styles: made from an element, set, detached and deleted; text styles made.
+    [](Rng& rng, const Ids& ids) {
+      switch (rng() % 5) {
+        case 0:
+          return Json{{"op", "styles"}, {"action", "create"}, {"selection", {any_of(rng, ids)}}};
+        case 1:
+          return Json{{"op", "styles"}, {"action", "set"}, {"styles", Json::array()}};
+        case 2:
+          return Json{{"op", "styles"},
+                      {"action", "detach"},
+                      {"prop", "fill"},
+                      {"selection", {any_of(rng, ids)}}};
+        case 3:
+          return Json{{"op", "styles"},
+                      {"action", "delete"},
+                      {"id", "S0000" + std::to_string(1 + rng() % 3)}};
+        default:
+          return Json{{"op", "textStyle"}, {"action", "create"}, {"style", {{"size", 14}}}};
+      }
+    },
 };
 
 Json random_request(Rng& rng, const Ids& ids) {

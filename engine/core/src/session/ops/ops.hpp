@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "quadrel_doc/paint.hpp"
 #include "zefra_core/session.hpp"
 
 namespace zefra_core::session::ops {
@@ -95,7 +96,31 @@ Chunks chunks_for(std::size_t records, std::size_t threads);
 Json edit_targets_each(Session& s, Request& r, const std::vector<NodeId>& nodes,
                        const RecordEdit& edit, const EachOptions& options);
 
+// styles.cpp: "styles", "textStyle" and "replaceFonts", the board's shared styles.
+void add_style_ops(Table& table);
+Json styles_op(Session& s, const Json& request);
+Json text_style_op(Session& s, const Json& request);
+Json replace_fonts_op(Session& s, const Json& request);
+// Links one node's property to a style it can take and copies the style's values into it.
+void link_style(Session& s, NodeId node, const std::string& word, const std::string& style_id);
+// Settles the parents of nodes whose values a style change rewrote.
+void settle_styled(Session& s, const std::vector<NodeId>& nodes);
+// Links text layers to a shared text style: typography from the style, colour and alignment
+// kept, runs equal to the base dropped unless they carry a link, boxes refitted.
+void link_text_style(Session& s, const std::vector<NodeId>& nodes, const std::string& style_id,
+                     const quadrel_doc::paint::TextStyle& shared);
+
 // The element ids of nodes, in the given order; nodes without an element id are left out.
 Json element_ids_json(const Session& s, const std::vector<NodeId>& nodes);
 
 }  // namespace zefra_core::session::ops
+
+namespace zefra_core::session::text_styles {
+
+// The shared style with the text's own fills and alignments.
+quadrel_doc::paint::TextStyle styled(const quadrel_doc::paint::TextStyle& text,
+                                     const quadrel_doc::paint::TextStyle& shared);
+// Whether a text still matches its shared style (fills, alignments and axes aside).
+bool holds(const quadrel_doc::paint::TextStyle& text, const quadrel_doc::paint::TextStyle& shared);
+
+}  // namespace zefra_core::session::text_styles
