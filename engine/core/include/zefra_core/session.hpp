@@ -306,6 +306,23 @@ class Session {
   std::optional<quadrel_doc::geom::Affine> place_one(NodeId node, double x, double y,
                                                      std::set<NodeId>& moved_parents);
 
+  // ---- commits of edited element records ----
+
+  // Writes the new records that differ from their old ones (same length and order) and answers
+  // everything changed since `since` with "selection" set to `selection`.
+  Json commit_edited(std::uint64_t since, const std::vector<std::string>& selection,
+                     const std::vector<Json>& old_records, std::vector<Json> new_records);
+  // As `commit_edited` for the whole pairs; `partial` records are written as they are, with the
+  // top-level keys that changed in `keys`. With `refit` a changed text record is measured again
+  // by its resize mode first.
+  Json commit_edited_with(std::uint64_t since, const std::vector<std::string>& selection,
+                          const std::vector<Json>& old_records, std::vector<Json> new_records,
+                          bool refit, std::vector<Json> partial, std::set<std::string> keys);
+  // Writes the records into their elements' nodes, settles the board around them and answers.
+  // A record that cannot be written in place fails the whole commit with nothing written.
+  Json commit_elements(std::uint64_t since, const std::vector<std::string>& selection,
+                       std::vector<Json> records, const std::set<std::string>& keys);
+
   // ---- shifts ----
 
   // Bookkeeping after exact elements were rewritten in place: a new revision, their descendants

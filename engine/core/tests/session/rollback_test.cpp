@@ -75,6 +75,60 @@ const Maker kMakers[] = {
                   {"offset", Json::array({any_offset(rng), any_offset(rng)})},
                   {"shift", true}};
     },
+    // Element edits: a style over a few elements, sizes, flags, names and files.
+    [](Rng& rng, const Ids& ids) {
+      Json some = Json::array();
+      for (int i = 0; i < 1 + static_cast<int>(rng() % 4); ++i) some.push_back(any_of(rng, ids));
+      static const char* const kEdits[] = {
+          R"([{"do":"takeColour","colour":"#12AB34"}])",
+          R"([{"do":"corner","value":3,"index":2},{"do":"dash","value":4}])",
+          R"([{"do":"fills","paints":[{"type":"linear","stops":[{"color":"#FF0000"}]}]}])",
+          R"([{"do":"grade","set":{"exposure":0.5}},{"do":"listAdd","key":"tags","item":"t"}])",
+      };
+      return Json{{"op", "style"},
+                  {"ids", std::move(some)},
+                  {"withChildren", rng() % 2 == 0},
+                  {"edits", Json::parse(kEdits[rng() % 4])}};
+    },
+    [](Rng& rng, const Ids& ids) {
+      return Json{{"op", "setSize"},
+                  {"ids", {any_of(rng, ids)}},
+                  {"w", 5 + static_cast<double>(rng() % 40)},
+                  {"degrees", static_cast<double>(rng() % 360)}};
+    },
+    [](Rng& rng, const Ids& ids) {
+      static const char* const kOps[] = {"setLocked", "setHidden", "unlockAll", "convert"};
+      return Json{{"op", kOps[rng() % 4]}, {"ids", {any_of(rng, ids), any_of(rng, ids)}}};
+    },
+    [](Rng& rng, const Ids& ids) {
+      if (rng() % 2 == 0) {
+        return Json{{"op", "rename"}, {"ids", {any_of(rng, ids), any_of(rng, ids)}},
+                    {"template", "$& $n/$N"}};
+      }
+      return Json{{"op", "pasteStyle"},
+                  {"ids", {any_of(rng, ids)}},
+                  {"style", {{"opacity", 0.5}, {"strokeColor", "#00FF00FF"}}}};
+    },
+    // Shared styles: made from an element, set, detached and deleted; text styles made.
+    [](Rng& rng, const Ids& ids) {
+      switch (rng() % 5) {
+        case 0:
+          return Json{{"op", "styles"}, {"action", "create"}, {"selection", {any_of(rng, ids)}}};
+        case 1:
+          return Json{{"op", "styles"}, {"action", "set"}, {"styles", Json::array()}};
+        case 2:
+          return Json{{"op", "styles"},
+                      {"action", "detach"},
+                      {"prop", "fill"},
+                      {"selection", {any_of(rng, ids)}}};
+        case 3:
+          return Json{{"op", "styles"},
+                      {"action", "delete"},
+                      {"id", "S0000" + std::to_string(1 + rng() % 3)}};
+        default:
+          return Json{{"op", "textStyle"}, {"action", "create"}, {"style", {{"size", 14}}}};
+      }
+    },
 };
 
 Json random_request(Rng& rng, const Ids& ids) {

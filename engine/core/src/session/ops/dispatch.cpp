@@ -32,6 +32,8 @@ const Table& table() {
     Table built;
     add_query_ops(built);
     add_set_ops(built);
+    add_element_ops(built);
+    add_style_ops(built);
     return built;
   }();
   return t;

@@ -4,14 +4,18 @@
 // from its name, search this folder for the quoted name.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
+#include "quadrel_doc/paint.hpp"
 #include "zefra_core/session.hpp"
 
 namespace zefra_core::session::ops {
@@ -55,7 +59,68 @@ Json elements(Session& s, const Json& request);
 // set.cpp: "set", partial element records merged into the elements.
 void add_set_ops(Table& table);
 
+// element.cpp: the element operation, the per-element edits of the targets.
+void add_element_ops(Table& table);
+
+// The request's "ids" (or, without "ids", its "selection") as known element ids with their
+// nodes, in list order; a list that is not an array gives none.
+std::vector<std::pair<std::string, NodeId>> op_targets(const Session& s, const Json& request);
+
+// Changes one element record in place.
+using RecordEdit = std::function<void(Json& record)>;
+
+// Edits a copy of each node's element record and commits the records that changed.
+Json edit_targets(Session& s, Request& r, const std::vector<NodeId>& nodes,
+                  const RecordEdit& edit);
+
+struct EachOptions {
+  // Changed text records come back whole and are measured again on commit.
+  bool refit = false;
+  // Leaves vector networks out of both sides.
+  bool drop_vector = false;
+  // Fewer records than this are edited on the calling thread.
+  std::size_t min_parallel = 128;
+  // Worker threads from `min_parallel` on; 0 for the machine's count, at most 8.
+  std::size_t threads = 0;
+};
+
+// The consecutive chunks of `records` for `threads` workers.
+struct Chunks {
+  std::size_t count = 0;
+  std::size_t size = 0;
+};
+Chunks chunks_for(std::size_t records, std::size_t threads);
+
+// `edit_targets` for many records: from `min_parallel` records on the records are mapped in
+// chunks on worker threads, and a failure in any chunk fails the whole request.
+Json edit_targets_each(Session& s, Request& r, const std::vector<NodeId>& nodes,
+                       const RecordEdit& edit, const EachOptions& options);
+
+// styles.cpp: "styles", "textStyle" and "replaceFonts", the board's shared styles.
+void add_style_ops(Table& table);
+Json styles_op(Session& s, const Json& request);
+Json text_style_op(Session& s, const Json& request);
+Json replace_fonts_op(Session& s, const Json& request);
+// Links one node's property to a style it can take and copies the style's values into it.
+void link_style(Session& s, NodeId node, const std::string& word, const std::string& style_id);
+// Settles the parents of nodes whose values a style change rewrote.
+void settle_styled(Session& s, const std::vector<NodeId>& nodes);
+// Links text layers to a shared text style: typography from the style, colour and alignment
+// kept, runs equal to the base dropped unless they carry a link, boxes refitted.
+void link_text_style(Session& s, const std::vector<NodeId>& nodes, const std::string& style_id,
+                     const quadrel_doc::paint::TextStyle& shared);
+
 // The element ids of nodes, in the given order; nodes without an element id are left out.
 Json element_ids_json(const Session& s, const std::vector<NodeId>& nodes);
 
 }  // namespace zefra_core::session::ops
+
+namespace zefra_core::session::text_styles {
+
+// The shared style with the text's own fills and alignments.
+quadrel_doc::paint::TextStyle styled(const quadrel_doc::paint::TextStyle& text,
+                                     const quadrel_doc::paint::TextStyle& shared);
+// Whether a text still matches its shared style (fills, alignments and axes aside).
+bool holds(const quadrel_doc::paint::TextStyle& text, const quadrel_doc::paint::TextStyle& shared);
+
+}  // namespace zefra_core::session::text_styles
