@@ -114,6 +114,11 @@ class StringMap {
     return 1;
   }
   iterator erase(const_iterator pos) { return entries_.erase(pos); }
+  // Found by argument lookup where std::erase_if serves the standard maps.
+  template <class Pred>
+  friend size_type erase_if(StringMap& m, Pred pred) {
+    return std::erase_if(m.entries_, pred);
+  }
 
   friend bool operator==(const StringMap&, const StringMap&) = default;
   friend bool operator==(const StringMap& l, const std::map<std::string, std::string>& r) {

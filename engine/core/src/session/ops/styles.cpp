@@ -316,7 +316,7 @@ Json styles_op(Session& s, const Json& request) {
     for (const NodeId n : qd::styles_ops::linked_style_nodes(s.doc, id)) {
       Node* node = s.doc.get_mut(n);
       if (!node) continue;
-      std::erase_if(node->style_refs, [&](const auto& ref) { return ref.second == id; });
+      erase_if(node->style_refs, [&](const auto& ref) { return ref.second == id; });
     }
     if (s.doc.styles.count(id) || s.doc.style_meta.count(id)) {
       qd::StyleMap styles = s.doc.styles;
