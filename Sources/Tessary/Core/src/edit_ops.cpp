@@ -68,7 +68,7 @@ Result<Style> readStyle(std::string_view text) {
     s.fontSize = need(v, "fontSize", num);
     s.fontFamily = need(v, "fontFamily", [](const Json& e) { return enumOf(e, &fontFamilyNamed); });
     s.textAlign = need(v, "textAlign", [](const Json& e) { return enumOf(e, &textAlignNamed); });
-    opt(v, "textStyle", s.textStyle, readTextStyle);
+    opt(v, "textStyle", s.textStyle, detail::readTextStyle);
     return s;
   });
 }

@@ -12,6 +12,7 @@ namespace tessary::engine {
 
 namespace {
 
+namespace picture_decode = tessary_core::picture_decode;
 using Kind = CanvasElement::Kind;
 
 constexpr double kHidden = -10000000;
@@ -519,10 +520,10 @@ void Feeder::load(uint32_t row, uint32_t tier) {
   }
   std::optional<Picture> picture;
   if (src.kind == Source::Kind::file && tier <= 4) {
-    Decoded d = decode_for_tier(src.path, tier);
+    picture_decode::Decoded d = picture_decode::decode_for_tier(src.path, tier);
     if (d.ok) picture = std::move(d.picture);
   } else if (src.kind == Source::Kind::image && src.picture && tier <= 4) {
-    picture = scale_to_fit(*src.picture, kTierPixels[tier]);
+    picture = picture_decode::scale_to_fit(*src.picture, picture_decode::kTierPixels[tier]);
   }
   loads_ += 1;
   if (!picture) {

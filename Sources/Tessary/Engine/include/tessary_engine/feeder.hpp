@@ -20,13 +20,14 @@
 #include <vector>
 
 #include "tessary_core/canvas_element.hpp"
-#include "tessary_engine/picture_decode.hpp"
+#include "tessary_core/picture_decode.hpp"
 #include "zefra_engine/ce_render.h"
 
 namespace tessary::engine {
 
 using tessary_core::CanvasElement;
 using tessary_core::Rect;
+using tessary_core::picture_decode::Picture;
 
 // Where a row's picture comes from.
 struct Source {
