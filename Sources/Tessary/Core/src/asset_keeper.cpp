@@ -11,10 +11,9 @@
 #include <mutex>
 #include <thread>
 
-#include <openssl/evp.h>
-
 #include <nlohmann/json.hpp>
 
+#include "digest.hpp"
 #include "tessary_core/files.hpp"
 #include "tessary_core/media_files.hpp"
 #include "zefra_engine/ce_base.h"
@@ -49,22 +48,9 @@ std::string realPathOf(const fs::path& p) {
   return p.string();
 }
 
-std::string sha256Hex(std::string_view text) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int size = 0;
-  EVP_Digest(text.data(), text.size(), digest, &size, EVP_sha256(), nullptr);
-  static const char* kHex = "0123456789abcdef";
-  std::string out;
-  for (unsigned int i = 0; i < size; ++i) {
-    out += kHex[digest[i] >> 4];
-    out += kHex[digest[i] & 15];
-  }
-  return out;
-}
-
 // The keeper's record of one package: where the files it trashed went.
 fs::path recordPath(const fs::path& folder) {
-  return files::dataRoot() / "Asset Keeper" / (sha256Hex(realPathOf(folder)) + ".json");
+  return files::dataRoot() / "Asset Keeper" / (digest::sha256Hex(realPathOf(folder)) + ".json");
 }
 
 // The package's assets folder when it counts: a real folder (no link) inside the package.

@@ -4,11 +4,11 @@
 
 #include <charconv>
 
-#include <openssl/evp.h>
 #include <sqlite3.h>
 
 #include <nlohmann/json.hpp>
 
+#include "digest.hpp"
 #include "tessary_core/media_files.hpp"
 
 namespace tessary_core {
@@ -18,19 +18,6 @@ namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
 constexpr std::string_view kAssetPrefix = "zefra://asset/";
-
-std::string sha256Text(std::string_view text) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int size = 0;
-  EVP_Digest(text.data(), text.size(), digest, &size, EVP_sha256(), nullptr);
-  static const char* kHex = "0123456789abcdef";
-  std::string out;
-  for (unsigned int i = 0; i < size; ++i) {
-    out += kHex[digest[i] >> 4];
-    out += kHex[digest[i] & 15];
-  }
-  return out;
-}
 
 // Percent-escapes decoded; none for a malformed escape or bytes that are not text.
 std::optional<std::string> percentDecoded(const std::string& s) {
@@ -202,7 +189,7 @@ std::string ZefraPackage::fingerprint() const {
       text += r[c].value_or("");
     }
   }
-  return sha256Text(text);
+  return digest::sha256Hex(text);
 }
 
 ZefraPackage::Imported ZefraPackage::loadCanvas(const std::string& canvasId, bool essentials,

@@ -1,7 +1,5 @@
 #include "tessary_core/media_files.hpp"
 
-#include <jpeglib.h>
-#include <png.h>
 #include <zlib.h>
 
 #include <cmath>
@@ -10,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "package_fixtures.hpp"
+#include "picture_fixtures.hpp"
 
 namespace tessary_core::media_files_test {
 namespace {
@@ -20,54 +19,20 @@ using package_test::TempFolder;
 namespace fs = std::filesystem;
 
 // A w × h PNG, opaque red in its left half and transparent in the right one.
-void writePng(const fs::path& file, int w, int h) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(w);
-  image.height = static_cast<png_uint_32>(h);
-  image.format = PNG_FORMAT_RGBA;
+void writePng(const fs::path& file, std::uint32_t w, std::uint32_t h) {
   std::vector<std::uint8_t> px(std::size_t(w) * h * 4, 0);
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w / 2; ++x) {
+  for (std::uint32_t y = 0; y < h; ++y) {
+    for (std::uint32_t x = 0; x < w / 2; ++x) {
       px[(std::size_t(y) * w + x) * 4] = 255;
       px[(std::size_t(y) * w + x) * 4 + 3] = 255;
     }
   }
-  ASSERT_TRUE(png_image_write_to_file(&image, file.c_str(), 0, px.data(), 0, nullptr));
+  picture_test::writeBytes(file, picture_test::pngBytes(w, h, px));
 }
 
-// A w × h grey JPEG with an EXIF orientation tag.
-void writeJpeg(const fs::path& file, int w, int h, int orientation) {
-  std::FILE* f = std::fopen(file.c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  jpeg_compress_struct info;
-  jpeg_error_mgr err;
-  info.err = jpeg_std_error(&err);
-  jpeg_create_compress(&info);
-  jpeg_stdio_dest(&info, f);
-  info.image_width = static_cast<JDIMENSION>(w);
-  info.image_height = static_cast<JDIMENSION>(h);
-  info.input_components = 3;
-  info.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&info);
-  jpeg_start_compress(&info, TRUE);
-  // "Exif\0\0", a little-endian TIFF header and one IFD entry: orientation (0x0112), SHORT, 1.
-  const unsigned char exif[] = {'E', 'x',  'i',  'f', 0,
-                                0,   'I',  'I',  42,  0,
-                                8,   0,    0,    0,   1,
-                                0,   0x12, 0x01, 3,   0,
-                                1,   0,    0,    0,   static_cast<unsigned char>(orientation),
-                                0,   0,    0,    0,   0,
-                                0,   0};
-  jpeg_write_marker(&info, JPEG_APP0 + 1, exif, sizeof exif);
-  std::vector<unsigned char> row(std::size_t(w) * 3, 128);
-  while (info.next_scanline < info.image_height) {
-    JSAMPROW r = row.data();
-    jpeg_write_scanlines(&info, &r, 1);
-  }
-  jpeg_finish_compress(&info);
-  jpeg_destroy_compress(&info);
-  std::fclose(f);
+// A w × h JPEG with an EXIF orientation tag.
+void writeJpeg(const fs::path& file, std::uint32_t w, std::uint32_t h, int orientation) {
+  picture_test::writeBytes(file, picture_test::jpegBytes(w, h, orientation));
 }
 
 // The PNG with its header claiming another size (the checksum made right again).
@@ -89,12 +54,7 @@ TEST_F(Media, PictureSizesAndUprightThumbnails) {
   writePng(root / "wide.png", 40, 20);
   writeJpeg(root / "turned.jpg", 64, 48, 6);
   writeJpeg(root / "flipped.jpg", 64, 48, 3);
-  // The well-known 1 × 1 transparent GIF.
-  const unsigned char gif[] = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x01, 0x00, 0x01, 0x00, 0x80,
-                               0x00, 0x00, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x21, 0xF9, 0x04,
-                               0x01, 0x00, 0x00, 0x00, 0x00, 0x2C, 0x00, 0x00, 0x00, 0x00, 0x01,
-                               0x00, 0x01, 0x00, 0x00, 0x02, 0x02, 0x44, 0x01, 0x00, 0x3B};
-  putFile(root / "dot.gif", std::string(reinterpret_cast<const char*>(gif), sizeof gif));
+  picture_test::writeBytes(root / "dot.gif", picture_test::dotGif());
   putFile(root / "notes.txt", "plain text");
   using media_loader::Size;
   EXPECT_EQ(media_loader::imageSize(root / "wide.png"), (Size{40, 20}));
@@ -105,19 +65,19 @@ TEST_F(Media, PictureSizesAndUprightThumbnails) {
 
   std::optional<media_loader::Picture> wide = media_loader::thumbnail(root / "wide.png", 10);
   ASSERT_TRUE(wide);
-  EXPECT_EQ(wide->width, 10);
-  EXPECT_EQ(wide->height, 5);
+  EXPECT_EQ(wide->width, 10u);
+  EXPECT_EQ(wide->height, 5u);
   // BGRA premultiplied: red on the left, clear on the right.
   EXPECT_EQ(wide->bgra[2], 255);
   EXPECT_EQ(wide->bgra[3], 255);
   EXPECT_EQ(wide->bgra[9 * 4 + 3], 0);
   std::optional<media_loader::Picture> turned = media_loader::thumbnail(root / "turned.jpg", 32);
   ASSERT_TRUE(turned);
-  EXPECT_EQ(turned->width, 24);
-  EXPECT_EQ(turned->height, 32);
+  EXPECT_EQ(turned->width, 24u);
+  EXPECT_EQ(turned->height, 32u);
   std::optional<media_loader::Picture> dot = media_loader::thumbnail(root / "dot.gif", 100);
   ASSERT_TRUE(dot);
-  EXPECT_EQ(dot->width, 1);
+  EXPECT_EQ(dot->width, 1u);
   EXPECT_EQ(dot->bgra[3], 0);
   EXPECT_FALSE(media_loader::thumbnail(root / "notes.txt", 100));
 }

@@ -12,6 +12,7 @@ namespace tessary::engine {
 
 namespace {
 
+namespace picture_decode = tessary_core::picture_decode;
 using Kind = CanvasElement::Kind;
 
 constexpr double kHidden = -10000000;
@@ -337,20 +338,23 @@ void Feeder::update_rows(std::span<const CanvasElement> elements, std::span<cons
   if (!changed_source.empty()) ce_invalidate(engine_, changed_source.data(), changed_source.size());
 }
 
+void Feeder::reorder_sources(std::span<const int64_t> order,
+                             std::span<const CanvasElement> elements, const std::string& base) {
+  std::lock_guard lock(sources_lock_);
+  std::vector<Source> next(elements.size());
+  for (size_t i = 0; i < elements.size(); ++i) {
+    int64_t o = order[i];
+    next[i] = o >= 0 && size_t(o) < sources_.size() ? sources_[size_t(o)]
+                                                    : instance_source(elements[i], base);
+  }
+  sources_ = std::move(next);
+}
+
 void Feeder::splice(std::span<const int64_t> order, std::span<const CanvasElement> elements,
                     const std::string& base) {
   if (order.size() != elements.size()) return;
   std::vector<CeElement> fresh;
-  {
-    std::lock_guard lock(sources_lock_);
-    std::vector<Source> next(elements.size());
-    for (size_t i = 0; i < elements.size(); ++i) {
-      int64_t o = order[i];
-      next[i] = o >= 0 && size_t(o) < sources_.size() ? sources_[size_t(o)]
-                                                      : instance_source(elements[i], base);
-    }
-    sources_ = std::move(next);
-  }
+  reorder_sources(order, elements, base);
   std::vector<CeElement> rows = rows_for(elements);
   for (size_t i = 0; i < elements.size(); ++i)
     if (order[i] < 0) fresh.push_back(rows[i]);
@@ -387,16 +391,7 @@ void Feeder::permute(size_t start, std::span<const uint32_t> perm,
 void Feeder::reconcile(std::span<const int64_t> order, std::span<const CanvasElement> elements,
                        const std::string& base) {
   if (order.size() != elements.size()) return;
-  {
-    std::lock_guard lock(sources_lock_);
-    std::vector<Source> next(elements.size());
-    for (size_t i = 0; i < elements.size(); ++i) {
-      int64_t o = order[i];
-      next[i] = o >= 0 && size_t(o) < sources_.size() ? sources_[size_t(o)]
-                                                      : instance_source(elements[i], base);
-    }
-    sources_ = std::move(next);
-  }
+  reorder_sources(order, elements, base);
   std::vector<CeElement> rows = rows_for(elements);
   ce_reconcile(engine_, order.data(), rows.data(), rows.size());
   send_ids(elements, 0);
@@ -519,10 +514,10 @@ void Feeder::load(uint32_t row, uint32_t tier) {
   }
   std::optional<Picture> picture;
   if (src.kind == Source::Kind::file && tier <= 4) {
-    Decoded d = decode_for_tier(src.path, tier);
+    picture_decode::Decoded d = picture_decode::decode_for_tier(src.path, tier);
     if (d.ok) picture = std::move(d.picture);
   } else if (src.kind == Source::Kind::image && src.picture && tier <= 4) {
-    picture = scale_to_fit(*src.picture, kTierPixels[tier]);
+    picture = picture_decode::scale_to_fit(*src.picture, picture_decode::kTierPixels[tier]);
   }
   loads_ += 1;
   if (!picture) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tessary_core/canvas_element.hpp"
+#include "tessary_core/picture_decode.hpp"
 
 namespace tessary_core {
 
@@ -28,7 +29,7 @@ bool isMediaFile(const std::filesystem::path& file);
 
 namespace media_loader {
 
-// Pictures larger than this many pixels are not decoded.
+// Pictures that would decode to more pixels than this are not decoded.
 inline constexpr std::uint64_t kMaxPixels = 64ull * 1024 * 1024;
 
 struct Size {
@@ -38,11 +39,7 @@ struct Size {
 };
 
 // A decoded picture: BGRA, 8 bits per channel, premultiplied alpha, rows of width × 4 bytes.
-struct Picture {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint8_t> bgra;
-};
+using Picture = picture_decode::Picture;
 
 // The picture's size as shown (quarter-turn orientations swap the sides), read from its header
 // only; none when the file is no picture this program decodes.

@@ -20,13 +20,14 @@
 #include <vector>
 
 #include "tessary_core/canvas_element.hpp"
-#include "tessary_engine/picture_decode.hpp"
+#include "tessary_core/picture_decode.hpp"
 #include "zefra_engine/ce_render.h"
 
 namespace tessary::engine {
 
 using tessary_core::CanvasElement;
 using tessary_core::Rect;
+using tessary_core::picture_decode::Picture;
 
 // Where a row's picture comes from.
 struct Source {
@@ -98,6 +99,9 @@ class Feeder {
   void send_ids(std::span<const CanvasElement> elements, size_t first);
   std::vector<CeElement> rows_for(std::span<const CanvasElement> elements);
   Source instance_source(const CanvasElement& e, const std::string& base);
+  // The sources in a new order: kept ones from their old row (`order`), new ones (-1) made.
+  void reorder_sources(std::span<const int64_t> order, std::span<const CanvasElement> elements,
+                       const std::string& base);
   void feed_loop();
   void decode_loop(int lane);
   void load(uint32_t row, uint32_t tier);

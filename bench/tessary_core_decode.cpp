@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "tessary_engine/picture_decode.hpp"
+#include "tessary_core/picture_decode.hpp"
 
 namespace {
 
@@ -51,8 +51,8 @@ const std::vector<uint8_t>& photo() {
 void BM_JpegToEighth(benchmark::State& state, bool scaled) {
   const auto& bytes = photo();
   for (auto _ : state) {
-    auto d = tessary::engine::decode_picture(bytes, scaled ? 750 : 0);
-    auto p = tessary::engine::scale_to_fit(d.picture, 750);
+    auto d = tessary_core::picture_decode::decode_picture(bytes, scaled ? 750 : 0);
+    auto p = tessary_core::picture_decode::scale_to_fit(d.picture, 750);
     benchmark::DoNotOptimize(p.bgra.data());
   }
   state.counters["MB/s"] = benchmark::Counter(double(bytes.size()) * double(state.iterations()) / 1e6,
