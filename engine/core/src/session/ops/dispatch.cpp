@@ -32,6 +32,9 @@ const Table& table() {
     Table built;
     add_query_ops(built);
     add_set_ops(built);
+    add_structure_ops(built);
+    add_draft_ops(built);
+    add_paste_ops(built);
     return built;
   }();
   return t;

@@ -55,6 +55,15 @@ Json elements(Session& s, const Json& request);
 // set.cpp: "set", partial element records merged into the elements.
 void add_set_ops(Table& table);
 
+// structure.cpp: the structural commands, each answering the change with the new selection.
+void add_structure_ops(Table& table);
+
+// draft.cpp: "draft", "dropDraft" and "commitDraft", the live draft of a gesture.
+void add_draft_ops(Table& table);
+
+// paste.cpp: "paste", copies of element records placed by mode.
+void add_paste_ops(Table& table);
+
 // The element ids of nodes, in the given order; nodes without an element id are left out.
 Json element_ids_json(const Session& s, const std::vector<NodeId>& nodes);
 
