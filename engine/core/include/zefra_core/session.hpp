@@ -265,6 +265,11 @@ class Session {
   CommandResult command(std::string_view name, const Json& request,
                         const std::vector<NodeId>& targets);
 
+  // Applies the structural edit the shell's mirror worked out ("placed", "changed", "removed",
+  // "orders") and sets `answer` to the change since it began. On a Structural error nothing of
+  // the edit stays in the document.
+  std::optional<Structural> edit(const Json& request, Json& answer);
+
   // ---- answers ----
 
   // The standard answer of an operation: everything changed since revision `since`.

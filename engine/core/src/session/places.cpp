@@ -112,6 +112,15 @@ bool is_auto_layout_container(const Node& n) {
   return frame_like(n) && layout::auto_layout_of(n) != nullptr;
 }
 
+bool is_in(const Session& s, NodeId node, NodeId ancestor) {
+  const Node* n = s.doc.get(node);
+  for (std::size_t steps = 0; n && n->parent && steps <= s.doc.nodes.size(); ++steps) {
+    if (*n->parent == ancestor) return true;
+    n = s.doc.get(*n->parent);
+  }
+  return false;
+}
+
 NodeId owning_container(const Session& s, NodeId node) {
   const Node* n = s.doc.get(node);
   for (std::size_t steps = 0; n && n->parent && steps <= s.doc.nodes.size(); ++steps) {

@@ -37,6 +37,8 @@ std::optional<NodeId> container_at(const quadrel_doc::Document& doc, NodeId node
 bool is_group_node(const quadrel_doc::node::Node& n);
 // A frame-like node (Frame, Component, ComponentSet, Instance) that lays out its children.
 bool is_auto_layout_container(const quadrel_doc::node::Node& n);
+// Whether `node` lies somewhere below `ancestor`.
+bool is_in(const Session& s, NodeId node, NodeId ancestor);
 // The nearest ancestor that is not a group node; the session's page when the climb runs out.
 NodeId owning_container(const Session& s, NodeId node);
 // The node's index among its parent's children; none without a parent that lists it.
