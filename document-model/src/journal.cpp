@@ -40,10 +40,12 @@ void Journal::absorb(Journal newer) {
   touched = std::move(held);
   if (!styles_before) styles_before = std::move(newer.styles_before);
   if (!pages_before) pages_before = std::move(newer.pages_before);
+  if (!next_id_before) next_id_before = newer.next_id_before;
 }
 
 void Document::begin_journal() {
   journal.emplace();
+  journal->next_id_before = next_id;
 }
 
 void Document::touch(NodeId id) {
@@ -71,6 +73,10 @@ void Document::set_styles(StyleMap new_styles, StyleMetaMap new_style_meta) {
 
 Journal Document::restore(Journal j) {
   Journal inverse;
+  if (j.next_id_before) {
+    inverse.next_id_before = next_id;
+    next_id = *j.next_id_before;
+  }
   if (j.styles_before) {
     inverse.styles_before = Journal::Styles{std::move(styles), std::move(style_meta)};
     styles = std::move(j.styles_before->styles);

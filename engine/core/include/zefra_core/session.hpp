@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -112,6 +113,15 @@ using Place = std::pair<std::string, std::array<double, 5>>;
 
 using ElementVisitor = std::function<void(NodeId, const std::string&)>;
 
+// What a structural command leaves selected: `ids` when given, else the elements under `nodes`.
+struct CommandResult {
+  std::vector<NodeId> nodes;
+  std::optional<std::vector<std::string>> ids;
+};
+
+// The live draft of a gesture under way (src/session/ops/draft.cpp).
+struct Draft;
+
 class Session {
  public:
   quadrel_doc::Document doc;
@@ -139,6 +149,10 @@ class Session {
   // The side panels' models and caches (layers, media, info, watch, panel state), the operation
   // draft, the develop cache, the frame-element lookup and the board that came with a board file
   // join the record with the operations that use them.
+  // (copy id, source id) of every copy the last "duplicate" made; the next one may repeat its step.
+  std::vector<std::pair<std::string, std::string>> last_duplicate;
+  // The gesture under way, recorded beside the document; none when no gesture is live.
+  std::shared_ptr<Draft> draft;
   NodeId root;
   std::uint64_t order_rev = 0;
   std::uint64_t next_step = 1;
@@ -245,6 +259,18 @@ class Session {
   // Chooses the handler by the request's "op" name and answers what it answers. The handlers
   // live by family in src/session/ops/.
   Json op_inner(const Json& request);
+
+  // Runs the structural command `name` ("insert", "group", "ungroup", "frameSelection",
+  // "release", "reorder", "orderAs", "moveLayers", "duplicate", "delete") on `targets`, then
+  // settles what it changed; never refuses, and skips what it cannot use. Any other name
+  // changes nothing and selects the targets.
+  CommandResult command(std::string_view name, const Json& request,
+                        const std::vector<NodeId>& targets);
+
+  // Applies the structural edit the shell's mirror worked out ("placed", "changed", "removed",
+  // "orders") and sets `answer` to the change since it began. On a Structural error nothing of
+  // the edit stays in the document.
+  std::optional<Structural> edit(const Json& request, Json& answer);
 
   // ---- answers ----
 

@@ -86,7 +86,13 @@ bool box_in_range(const Json& record) {
 std::optional<Structural> check(const Session& s, const Json& record) {
   if (!box_in_range(record)) return Structural{Structural::Kind::Range, id_of(record)};
   if (const std::optional<std::string> frame_of = zf::text(record, "layoutFrameOf")) {
-    if (!s.node(*frame_of)) return Structural{Structural::Kind::Unknown, *frame_of};
+    const std::optional<NodeId> container = s.node(*frame_of);
+    if (!container) return Structural{Structural::Kind::Unknown, *frame_of};
+    // The record is stored as the container's frame element, whose id is the container's
+    // element id: another id would rename the element behind the index's back.
+    const Node* c = s.doc.get(*container);
+    const std::optional<std::string> held = c ? frame_element_id(*c) : std::nullopt;
+    if (held && zf::text(record, "id") != held) return Structural{Structural::Kind::Moved, id_of(record)};
     return std::nullopt;
   }
   const std::string id = id_of(record);

@@ -27,7 +27,7 @@ void Session::set_world(NodeId node, const Affine& world) {
   const qd::node::Node* n = doc.get(node);
   if (!n) return;
   if (n->children.empty() && n->parent == root) {
-    doc.get_mut(node)->transform = world;
+    if (n->transform != world) doc.get_mut(node)->transform = world;
     return;
   }
   std::vector<std::pair<NodeId, Affine>> kept;
@@ -45,6 +45,9 @@ void Session::hold_world(NodeId node, const Affine& world) {
   const qd::node::Node* n = doc.get(node);
   if (!n) return;
   const Affine local = inverse_or_identity(parent_world(doc, *n)) * world;
+  // An equal transform keeps its bits (a -0 stays -0), so a node put back where it was drawn
+  // leaves the board byte for byte as it was.
+  if (n->transform == local) return;
   doc.get_mut(node)->transform = local;
 }
 

@@ -17,7 +17,7 @@ using zefra::member;
 using zefra::text;
 using zefra::text_or;
 
-constexpr const char* kUntitled = "Untitled";
+constexpr const char* kUntitledPlan = "Untitled";
 
 std::string id_of(const Json& node) {
   return text_or(node, "id", "");
@@ -50,7 +50,7 @@ struct Planner {
     }
     made.insert(id);
     records.push_back(
-        {{"node", id}, {"name", text_or(node, "name", kUntitled)}, {"parent", parent}});
+        {{"node", id}, {"name", text_or(node, "name", kUntitledPlan)}, {"parent", parent}});
   }
 };
 
@@ -78,7 +78,7 @@ Json zefra_plan(const Json& request) {
     const bool in_folder = parent && plan.made.count(*parent) != 0;
     items.push_back({{"node", id},
                      {"kind", *kind},
-                     {"name", text_or(node, "name", kUntitled)},
+                     {"name", text_or(node, "name", kUntitledPlan)},
                      {"folder", in_folder ? Json(*parent) : Json(nullptr)}});
     if (last && id == *last) {
       open = id;

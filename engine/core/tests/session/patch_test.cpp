@@ -104,6 +104,10 @@ TEST(Patch, ChecksEveryRecordAgainstTheContainersBeforeWriting) {
        Structural{K::Moved, "C"}},
       {"layoutFrameOf naming nothing", Json::array({{{"id", "FE"}, {"layoutFrameOf", "nope"}}}),
        Structural{K::Unknown, "nope"}},
+      // The frame element's id is the layout group's element id: a patch may not rename it.
+      {"frame element renamed",
+       Json::array({{{"id", "FE2"}, {"kind", "rectangle"}, {"layoutFrameOf", "L"}}}),
+       Structural{K::Moved, "FE2"}},
       {"record that is no object", Json::array({a, 5}), Structural{K::Unknown, ""}},
       // A group is indexed but is no element; written over, it would lose its children's role.
       {"group id", Json::array({Json{{"id", "G"}, {"kind", "rectangle"}}}),

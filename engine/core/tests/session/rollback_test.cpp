@@ -129,11 +129,87 @@ const Maker kMakers[] = {
           return Json{{"op", "textStyle"}, {"action", "create"}, {"style", {{"size", 14}}}};
       }
     },
+    // Structural commands on a few elements.
+    [](Rng& rng, const Ids& ids) {
+      static const char* const kNames[] = {"group",   "ungroup",   "frameSelection", "release",
+                                           "reorder", "duplicate", "delete",         "orderAs"};
+      const char* name = kNames[rng() % 8];
+      Json some = Json::array();
+      for (int i = 0; i < 1 + static_cast<int>(rng() % 3); ++i) some.push_back(any_of(rng, ids));
+      Json request{{"op", name}, {"selection", some}, {"ids", some}};
+      if (rng() % 2 == 0) request.erase("ids");
+      if (std::string(name) == "reorder") {
+        static const char* const kTo[] = {"front", "back", "forward", "backward"};
+        request["to"] = kTo[rng() % 4];
+      }
+      if (std::string(name) == "duplicate" && rng() % 2 == 0) {
+        request["offset"] = Json::array({any_offset(rng), any_offset(rng)});
+      }
+      if (std::string(name) == "delete") request["keepContents"] = rng() % 2 == 0;
+      return request;
+    },
+    // Inserts, placed or not, some into groups and frames.
+    [](Rng& rng, const Ids& ids) {
+      Json record{{"id", "new" + std::to_string(rng() % 1000)},
+                  {"kind", rng() % 3 == 0 ? "frame" : "rectangle"},
+                  {"x", any_offset(rng) * 5},
+                  {"y", any_offset(rng) * 5},
+                  {"width", 5 + rng() % 300},
+                  {"height", 5 + rng() % 300}};
+      if (rng() % 3 == 0) record["groupIds"] = Json::array({"g" + std::to_string(rng() % 3)});
+      return Json{{"op", "insert"},
+                  {"place", rng() % 2 == 0},
+                  {"above", Json::array({any_of(rng, ids)})},
+                  {"elements", Json::array({record})}};
+    },
+    // Layer moves into the frame or onto the page.
+    [](Rng& rng, const Ids& ids) {
+      Json request{{"op", "moveLayers"},
+                   {"rows", Json::array({any_of(rng, ids), any_of(rng, ids)})},
+                   {"below", any_of(rng, ids)}};
+      if (rng() % 2 == 0) request["into"] = "f";
+      if (rng() % 3 == 0) request["top"] = true;
+      return request;
+    },
+    // Paste of two records by mode.
+    [](Rng& rng, const Ids& ids) {
+      static const char* const kModes[] = {"paste", "here", "over", "replace"};
+      return Json{{"op", "paste"},
+                  {"mode", kModes[rng() % 4]},
+                  {"selection", Json::array({any_of(rng, ids)})},
+                  {"point", Json::array({any_offset(rng), 320})},
+                  {"elements", Json::array({Json{{"id", "c1"}, {"kind", "rectangle"},
+                                                 {"x", 5}, {"y", 5}, {"width", 10},
+                                                 {"height", 10}, {"groupIds", {"pg"}}},
+                                            Json{{"id", "c2"}, {"kind", "ellipse"},
+                                                 {"x", 30}, {"y", 5}, {"width", 10},
+                                                 {"height", 10}}})}};
+    },
+    // A live draft, then its commit.
+    [](Rng& rng, const Ids& ids) {
+      const std::string id = any_of(rng, ids);
+      return Json{{"op", "draft"},
+                  {"set", Json::array({Json{{"el", Json{{"id", id}, {"x", any_offset(rng)}}},
+                                            {"base", Json{{"id", id}, {"x", 0}}}}})},
+                  {"add", Json::array({Json{{"id", "d" + std::to_string(rng() % 100)},
+                                            {"kind", "rectangle"}}})}};
+    },
+    [](Rng& rng, const Ids&) {
+      return Json{{"op", "commitDraft"}, {"place", rng() % 2 == 0}};
+    },
 };
 
 Json random_request(Rng& rng, const Ids& ids) {
   const std::size_t n = sizeof(kMakers) / sizeof(kMakers[0]);
   return kMakers[std::uniform_int_distribution<std::size_t>(0, n - 1)(rng)](rng, ids);
+}
+
+// Where two board texts first differ, with some context.
+std::string first_difference(const std::string& l, const std::string& r) {
+  std::size_t i = 0;
+  while (i < l.size() && i < r.size() && l[i] == r[i]) ++i;
+  const std::size_t from = i > 200 ? i - 200 : 0;
+  return "\n  got:  " + l.substr(from, 300) + "\n  want: " + r.substr(from, 300);
 }
 
 std::vector<std::uint64_t> step_ids(const std::vector<Step>& steps) {
@@ -156,6 +232,7 @@ void exercise(unsigned seed, bool compact) {
 
   std::mt19937 rng(seed);
   std::map<std::uint64_t, std::pair<std::string, std::string>> texts;  // before, after
+  std::map<std::uint64_t, std::string> made;
   for (int round = 0; round < 120; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     const std::string before = s.document().dump();
@@ -163,7 +240,8 @@ void exercise(unsigned seed, bool compact) {
     if (what == 0 && !s.undo_steps.empty()) {
       const std::uint64_t id = s.undo_steps.back().first;
       ASSERT_TRUE(s.undo_step(id, false));
-      EXPECT_TRUE(s.document().dump() == texts.at(id).first) << "undo of " << id;
+      EXPECT_TRUE(s.document().dump() == texts.at(id).first) << "undo of " << id << made.at(id)
+          << first_difference(s.document().dump(), texts.at(id).first);
       continue;
     }
     if (what == 1 && !s.redo_steps.empty()) {
@@ -174,7 +252,9 @@ void exercise(unsigned seed, bool compact) {
     }
     const Json request = random_request(rng, ids);
     // A light "set" answers from its records without the change answer.
-    const bool light = request["op"] == "set" && request["changes"][0].contains("name");
+    // So do drafts, and commits with nothing to commit; their fault comes when the step is kept.
+    const bool light = (request["op"] == "set" && request["changes"][0].contains("name")) ||
+                       request["op"] == "draft" || request["op"] == "commitDraft";
     if (what >= 7) {
       const char* stage = what == 9 || light ? "record" : "answer";
       s.fault_hook = [stage](std::string_view at) {
@@ -199,6 +279,7 @@ void exercise(unsigned seed, bool compact) {
     EXPECT_FALSE(s.tree_problem());
     if (answer.contains("step")) {
       texts[answer["step"].get<std::uint64_t>()] = {before, s.document().dump()};
+      made[answer["step"].get<std::uint64_t>()] = request.dump();
     }
   }
 }

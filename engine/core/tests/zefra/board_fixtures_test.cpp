@@ -15,7 +15,7 @@ using nlohmann::json;
 using zefra_core::zefra::board_to_document;
 using zefra_core::zefra::document_to_board;
 
-json round_trip(const json& board) {
+json fixture_round_trip(const json& board) {
   auto d = board_to_document(board);
   EXPECT_TRUE(d.ok()) << d.error();
   if (!d.ok()) return nullptr;
@@ -218,9 +218,9 @@ TEST(BoardFixtures, RoundTripGivesTheExpectedBoard) {
     SCOPED_TRACE(f.name);
     json expected = json::parse(f.rest);
     expected["elements"] = f.elements;
-    const json once = round_trip(json::parse(f.board));
+    const json once = fixture_round_trip(json::parse(f.board));
     EXPECT_EQ(once, expected);
-    EXPECT_EQ(round_trip(once), once);
+    EXPECT_EQ(fixture_round_trip(once), once);
   }
 }
 
@@ -230,7 +230,7 @@ TEST(BoardFixtures, MigratedOlderBoardOpensAsRowFrames) {
       {"id":"a","kind":"rectangle","width":10,"height":10,"autoLayoutGroupId":"g","layoutOrder":1},
       {"id":"b","kind":"rectangle","x":20,"width":10,"height":10,"autoLayoutGroupId":"g",
        "layoutOrder":0}]})");
-  const json board = round_trip(zefra_core::migrate::migrate_layout_groups(older));
+  const json board = fixture_round_trip(zefra_core::migrate::migrate_layout_groups(older));
   const std::string rows_core =
       R"({"frame":{"auto_layout":{"counter_align":"Start","counter_sizing":"Hug",)"
       R"("counter_spacing":0.0,"direction":"Vertical","item_spacing":16.0,)"

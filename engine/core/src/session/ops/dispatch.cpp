@@ -34,6 +34,9 @@ const Table& table() {
     add_set_ops(built);
     add_element_ops(built);
     add_style_ops(built);
+    add_structure_ops(built);
+    add_draft_ops(built);
+    add_paste_ops(built);
     return built;
   }();
   return t;

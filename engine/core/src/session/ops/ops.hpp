@@ -110,6 +110,15 @@ void settle_styled(Session& s, const std::vector<NodeId>& nodes);
 void link_text_style(Session& s, const std::vector<NodeId>& nodes, const std::string& style_id,
                      const quadrel_doc::paint::TextStyle& shared);
 
+// structure.cpp: the structural commands, each answering the change with the new selection.
+void add_structure_ops(Table& table);
+
+// draft.cpp: "draft", "dropDraft" and "commitDraft", the live draft of a gesture.
+void add_draft_ops(Table& table);
+
+// paste.cpp: "paste", copies of element records placed by mode.
+void add_paste_ops(Table& table);
+
 // The element ids of nodes, in the given order; nodes without an element id are left out.
 Json element_ids_json(const Session& s, const std::vector<NodeId>& nodes);
 
