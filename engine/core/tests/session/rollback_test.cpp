@@ -37,6 +37,30 @@ Json board(std::size_t n) {
                             {"height", 20},
                             {"frameId", "f"}});
   }
+  elements.push_back(Json{{"id", "d0"},
+                          {"kind", "freedraw"},
+                          {"x", 40},
+                          {"y", 120},
+                          {"width", 30},
+                          {"height", 10},
+                          {"points", {{0, 0}, {10, 10}, {20, 0}, {30, 10}, {40, 0}}}});
+  elements.push_back(Json{{"id", "v0"},
+                          {"kind", "vector"},
+                          {"x", 100},
+                          {"y", 120},
+                          {"width", 30},
+                          {"height", 10},
+                          {"vector", Json::parse(R"({
+    "vertices": [
+      {"pos": {"x": 0, "y": 0}, "corner_radius": 0, "mirror": "None"},
+      {"pos": {"x": 10, "y": 10}, "corner_radius": 0, "mirror": "None"},
+      {"pos": {"x": 20, "y": 0}, "corner_radius": 0, "mirror": "None"},
+      {"pos": {"x": 30, "y": 10}, "corner_radius": 0, "mirror": "None"}],
+    "segments": [
+      {"a": 0, "b": 1, "ta": {"x": 3, "y": 0}, "tb": {"x": -3, "y": 0}},
+      {"a": 1, "b": 2, "ta": {"x": 3, "y": 0}, "tb": {"x": -3, "y": 0}},
+      {"a": 2, "b": 3, "ta": {"x": 3, "y": 0}, "tb": {"x": -3, "y": 0}}],
+    "regions": []})")}});
   return Json{{"elements", std::move(elements)}};
 }
 
@@ -74,6 +98,25 @@ const Maker kMakers[] = {
                   {"moved", std::move(moved)},
                   {"offset", Json::array({any_offset(rng), any_offset(rng)})},
                   {"shift", true}};
+    },
+    // Shapes and strokes turned into vectors; the frame keeps its children.
+    [](Rng& rng, const Ids& ids) {
+      std::string id = any_of(rng, ids);
+      if (id == "f") id = "d0";
+      return Json{{"op", "toVector"}, {"selection", {id, "d0"}}};
+    },
+    [](Rng& rng, const Ids&) {
+      return Json{{"op", "vector"},
+                  {"id", "v0"},
+                  {"action", {{"action", "move"},
+                              {"vertices", {rng() % 3}},
+                              {"dx", any_offset(rng)},
+                              {"dy", 1}}}};
+    },
+    [](Rng& rng, const Ids& ids) {
+      return Json{{"op", "simplify"},
+                  {"selection", {"v0", any_of(rng, ids)}},
+                  {"amount", std::uniform_real_distribution<double>(0, 1)(rng)}};
     },
 };
 

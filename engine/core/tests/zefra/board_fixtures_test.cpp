@@ -8,6 +8,7 @@
 #include "zefra_core/migrate.hpp"
 #include "zefra_core/zefra/board.hpp"
 
+namespace board_fixtures_test {
 namespace {
 
 using nlohmann::json;
@@ -285,3 +286,4 @@ TEST(BoardFixtures, MigratedOlderBoardOpensAsRowFrames) {
 }
 
 }  // namespace
+}  // namespace board_fixtures_test

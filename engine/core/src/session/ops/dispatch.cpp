@@ -32,6 +32,7 @@ const Table& table() {
     Table built;
     add_query_ops(built);
     add_set_ops(built);
+    add_vector_ops(built);
     return built;
   }();
   return t;

@@ -55,6 +55,10 @@ Json elements(Session& s, const Json& request);
 // set.cpp: "set", partial element records merged into the elements.
 void add_set_ops(Table& table);
 
+// vector.cpp: "vector", "vectorHit", "toVector" and "simplify".
+void add_vector_ops(Table& table);
+Json simplify_op(Session& s, Request& r);
+
 // The element ids of nodes, in the given order; nodes without an element id are left out.
 Json element_ids_json(const Session& s, const std::vector<NodeId>& nodes);
 
