@@ -33,6 +33,7 @@ const Table& table() {
     add_query_ops(built);
     add_set_ops(built);
     add_vector_ops(built);
+    add_boolean_ops(built);
     return built;
   }();
   return t;

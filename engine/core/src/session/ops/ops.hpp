@@ -59,6 +59,9 @@ void add_set_ops(Table& table);
 void add_vector_ops(Table& table);
 Json simplify_op(Session& s, Request& r);
 
+// boolean.cpp: "boolean", "flatten" and "booleanOp".
+void add_boolean_ops(Table& table);
+
 // The element ids of nodes, in the given order; nodes without an element id are left out.
 Json element_ids_json(const Session& s, const std::vector<NodeId>& nodes);
 
