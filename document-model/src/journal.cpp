@@ -40,10 +40,12 @@ void Journal::absorb(Journal newer) {
   touched = std::move(held);
   if (!styles_before) styles_before = std::move(newer.styles_before);
   if (!pages_before) pages_before = std::move(newer.pages_before);
+  if (!next_id_before) next_id_before = newer.next_id_before;
 }
 
 void Document::begin_journal() {
   journal.emplace();
+  journal->next_id_before = next_id;
 }
 
 void Document::touch(NodeId id) {
@@ -97,6 +99,10 @@ Journal Document::restore(Journal j) {
     pages_changed = *j.pages_before != pages;
     inverse.pages_before = std::move(pages);
     pages = std::move(*j.pages_before);
+  }
+  if (j.next_id_before) {
+    inverse.next_id_before = next_id;
+    next_id = *j.next_id_before;
   }
   // A changed page list, like a new page, is described only by a whole resend.
   if (!listed || pages_changed) structural_reset();

@@ -124,6 +124,9 @@ struct Journal {
   // The page list before its first change; restoring puts it back with the nodes, so that an
   // undone page removal leaves the page a page and not a detached root.
   std::optional<std::vector<NodeId>> pages_before;
+  // The node id counter when the journal began; restoring puts it back, so that a rolled back
+  // or undone insertion leaves the document as it was.
+  std::optional<std::uint64_t> next_id_before;
 
   // True when the document equals every before-image of the journal.
   bool changed_nothing(const class Document& doc) const;

@@ -92,7 +92,10 @@ Json combine_op(Session& s, Request& r) {
 
   const Json* into = zf::member(r.json, "into");
   if (into && !into->is_object()) into = nullptr;
-  const std::optional<std::string> into_id = into ? zf::text(*into, "id") : std::nullopt;
+  std::optional<std::string> into_id = into ? zf::text(*into, "id") : std::nullopt;
+  // An id still on the board stays with its element: two elements never share one, and an undo
+  // could not put the old element back under it.
+  if (into_id && s.node(*into_id)) into_id.reset();
   const std::optional<std::string> into_name = into ? zf::text(*into, "name") : std::nullopt;
   const std::string name =
       into_name && !boolean::is_title(*into_name) ? *into_name : boolean::title(op);
