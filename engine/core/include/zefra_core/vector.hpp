@@ -86,13 +86,9 @@ VectorNetwork arc_network(float w, float h, float start, float sweep, float inne
 
 // ---- actions and hits ---------------------------------------------------------------------
 
-struct Acted {
-  Json element;
-  Json info;
-};
-
-// Applies one vector action to a copy of the element record; the error is a short message.
-quadrel_doc::Result<Acted> act(Json element, const Json& action);
+// Applies one vector action to the element record and answers the action's info; on an error (a
+// short message) the record is left as it was.
+quadrel_doc::Result<Json> act(Json& element, const Json& action);
 
 // What lies under (x, y): a shown handle, a vertex, a segment or an enclosed area, else null.
 Json hit(const Json& element, float x, float y, const std::vector<std::size_t>& shown,

@@ -411,7 +411,8 @@ Outcome run(const std::string& name, Work& w, Json& element) {
 
 }  // namespace
 
-Result<Acted> act(Json element, const Json& action) {
+Result<Json> act(Json& record, const Json& action) {
+  Json element = record;
   std::optional<VectorNetwork> n = network(element);
   if (!n) return Error{"not a vector"};
   const std::string name = zf::text_or(action, "action", "");
@@ -437,7 +438,8 @@ Result<Acted> act(Json element, const Json& action) {
                                    zf::finite_or_null(static_cast<double>(now.y) - before->y)});
     }
   }
-  return Acted{std::move(element), std::move(info)};
+  record = std::move(element);
+  return info;
 }
 
 }  // namespace zefra_core::vector

@@ -46,15 +46,19 @@ struct Applied {
 };
 
 Applied apply(const VectorNetwork& n, Json action) {
-  quadrel_doc::Result<Acted> r = act(element_with(n), action);
+  Json element = element_with(n);
+  quadrel_doc::Result<Json> r = act(element, action);
   EXPECT_TRUE(r) << action.dump() << ": " << r.error();
   if (!r) return {};
-  return {*network(r->element), r->element, r->info};
+  return {*network(element), element, *r};
 }
 
 std::string failure(const VectorNetwork& n, Json action) {
-  quadrel_doc::Result<Acted> r = act(element_with(n), action);
+  Json element = element_with(n);
+  const Json before = element;
+  quadrel_doc::Result<Json> r = act(element, action);
   EXPECT_FALSE(r) << action.dump();
+  EXPECT_EQ(element, before);
   return r.error();
 }
 
@@ -90,8 +94,8 @@ TEST(VectorAct, ErrorsNameTheKeyOrIndex) {
     SCOPED_TRACE(c.action.dump());
     EXPECT_EQ(failure(open_path(), c.action), c.error);
   }
-  EXPECT_FALSE(act(Json{{"kind", "rectangle"}}, {{"action", "move"}}));
-  EXPECT_EQ(act(Json{{"kind", "rectangle"}}, {{"action", "move"}}).error(), "not a vector");
+  Json shape{{"kind", "rectangle"}};
+  EXPECT_EQ(act(shape, {{"action", "move"}}).error(), "not a vector");
   // The reader's own message for a network with a key missing.
   EXPECT_NE(failure(open_path(), {{"action", "set"}, {"vector", {{"vertices", Json::array()}}}}),
             "");

@@ -34,12 +34,12 @@ Json vector_edit(Session& s, Request& r) {
   const Json* given = zf::member(r.json, "action");
   const Json action = given ? *given : Json();
 
-  quadrel_doc::Result<vector::Acted> acted = vector::act(std::move(*record), action);
-  if (!acted) return Json{{"error", acted.error()}};
+  quadrel_doc::Result<Json> info = vector::act(*record, action);
+  if (!info) return Json{{"error", info.error()}};
   if (zf::flag(r.json, "preview")) {
-    return Json{{"element", std::move(acted->element)}, {"info", std::move(acted->info)}};
+    return Json{{"element", std::move(*record)}, {"info", std::move(*info)}};
   }
-  Json changed = std::move(acted->element);
+  Json changed = std::move(*record);
   drop_boolean_keys(changed);
   const std::optional<NodeId> parent = parent_of(s, *node);
 
@@ -52,7 +52,7 @@ Json vector_edit(Session& s, Request& r) {
     }
     if (parent && *parent != s.root) s.settle({*parent}, {});
     Json answer = s.answer(r.rev0);
-    answer["info"] = std::move(acted->info);
+    answer["info"] = std::move(*info);
     answer["selection"] = Json::array();
     return answer;
   }
@@ -60,7 +60,7 @@ Json vector_edit(Session& s, Request& r) {
   (void)s.patch(Json::array({std::move(changed)}));
   if (parent) s.settle({*parent}, {});
   Json answer = s.answer(r.rev0);
-  answer["info"] = std::move(acted->info);
+  answer["info"] = std::move(*info);
   answer["selection"] = Json::array({id});
   return answer;
 }
@@ -131,11 +131,11 @@ Json simplify_op(Session& s, Request& r) {
         if (const Json* v = zf::member(*from, key)) (*record)[key] = *v;
       }
     }
-    quadrel_doc::Result<vector::Acted> acted = vector::act(std::move(*record), action);
-    if (!acted) continue;
-    drop_boolean_keys(acted->element);
-    removed += zf::count(acted->info, "removed").value_or(0);
-    records.push_back(std::move(acted->element));
+    const quadrel_doc::Result<Json> info = vector::act(*record, action);
+    if (!info) continue;
+    drop_boolean_keys(*record);
+    removed += zf::count(*info, "removed").value_or(0);
+    records.push_back(std::move(*record));
   }
   if (records.empty()) return Json{{"error", "no vector to simplify"}};
   if (zf::flag(r.json, "preview")) {
