@@ -3,6 +3,11 @@
 // function is in the board library, its export answers as for an unusable request.
 #include "zefra_engine/ce_convert.h"
 
+#include <nlohmann/json.hpp>
+
+#include "core_ffi/frame.hpp"
+#include "zefra_core/vector.hpp"
+
 extern "C" {
 
 CE_API char* ce_import(const char*) {
@@ -41,8 +46,18 @@ CE_API char* ce_svg_import(const char*) {
   return nullptr;
 }
 
-CE_API char* ce_shape_network(const char*) {
-  return nullptr;
+CE_API char* ce_shape_network(const char* element_json) {
+  using zefra_engine::core_ffi::Json;
+  return zefra_engine::guarded("ce_shape_network", static_cast<char*>(nullptr), [&]() -> char* {
+    const std::optional<Json> element = zefra_engine::core_ffi::input(element_json);
+    if (!element) return nullptr;
+    const std::optional<zefra_core::vector::VectorNetwork> network =
+        zefra_core::vector::from_element(*element);
+    if (!network) return nullptr;
+    Json out;
+    zefra_core::vector::put(out = Json::object(), *network);
+    return zefra_engine::core_ffi::output(out["vector"].dump());
+  });
 }
 
 CE_API char* ce_path_box(const char*) {

@@ -199,7 +199,16 @@ static void document_and_rebuild(void) {
   ce_core_close(s);
 }
 
+/* A shape's outline as a vector network; kinds without one answer null. */
+static void shape_networks(void) {
+  CHECK_HOLDS(ce_shape_network("{\"kind\":\"diamond\",\"width\":10,\"height\":20}"),
+              "\"pos\":{\"x\":5.0,\"y\":0.0}");
+  CHECK(ce_shape_network("{\"kind\":\"text\",\"width\":10,\"height\":20}") == NULL);
+  CHECK(ce_shape_network("{\"kind\":\"line\",\"points\":[[0,0]]}") == NULL);
+}
+
 int main(void) {
+  shape_networks();
   operation_undo_and_redo();
   answers_keep_keys_ascending();
   kept_calls();

@@ -37,6 +37,30 @@ Json board(std::size_t n) {
                             {"height", 20},
                             {"frameId", "f"}});
   }
+  elements.push_back(Json{{"id", "d0"},
+                          {"kind", "freedraw"},
+                          {"x", 40},
+                          {"y", 120},
+                          {"width", 30},
+                          {"height", 10},
+                          {"points", {{0, 0}, {10, 10}, {20, 0}, {30, 10}, {40, 0}}}});
+  elements.push_back(Json{{"id", "v0"},
+                          {"kind", "vector"},
+                          {"x", 100},
+                          {"y", 120},
+                          {"width", 30},
+                          {"height", 10},
+                          {"vector", Json::parse(R"({
+    "vertices": [
+      {"pos": {"x": 0, "y": 0}, "corner_radius": 0, "mirror": "None"},
+      {"pos": {"x": 10, "y": 10}, "corner_radius": 0, "mirror": "None"},
+      {"pos": {"x": 20, "y": 0}, "corner_radius": 0, "mirror": "None"},
+      {"pos": {"x": 30, "y": 10}, "corner_radius": 0, "mirror": "None"}],
+    "segments": [
+      {"a": 0, "b": 1, "ta": {"x": 3, "y": 0}, "tb": {"x": -3, "y": 0}},
+      {"a": 1, "b": 2, "ta": {"x": 3, "y": 0}, "tb": {"x": -3, "y": 0}},
+      {"a": 2, "b": 3, "ta": {"x": 3, "y": 0}, "tb": {"x": -3, "y": 0}}],
+    "regions": []})")}});
   return Json{{"elements", std::move(elements)}};
 }
 
@@ -197,6 +221,39 @@ const Maker kMakers[] = {
     [](Rng& rng, const Ids&) {
       return Json{{"op", "commitDraft"}, {"place", rng() % 2 == 0}};
     },
+    // Shapes and strokes turned into vectors; the frame keeps its children.
+    [](Rng& rng, const Ids& ids) {
+      std::string id = any_of(rng, ids);
+      if (id == "f") id = "d0";
+      return Json{{"op", "toVector"}, {"selection", {id, "d0"}}};
+    },
+    [](Rng& rng, const Ids&) {
+      return Json{{"op", "vector"},
+                  {"id", "v0"},
+                  {"action", {{"action", "move"},
+                              {"vertices", {rng() % 3}},
+                              {"dx", any_offset(rng)},
+                              {"dy", 1}}}};
+    },
+    // Two shapes combined into a group that keeps the first one's id; the vector "v0" stays.
+    [](Rng& rng, const Ids& ids) {
+      static const char* const kOps[] = {"union", "subtract", "intersect", "exclude"};
+      std::string a = any_of(rng, ids), b = any_of(rng, ids);
+      if (a == "f" || a == "v0") a = "e1";
+      if (b == "f" || b == "v0" || b == a) b = a == "e2" ? "e3" : "e2";
+      return Json{{"op", "boolean"},
+                  {"selection", {a, b}},
+                  {"boolean", kOps[rng() % 4]},
+                  {"into", {{"id", a}}}};
+    },
+    [](Rng& rng, const Ids& ids) {
+      return Json{{"op", "booleanOp"}, {"selection", {any_of(rng, ids)}}, {"boolean", "union"}};
+    },
+    [](Rng& rng, const Ids& ids) {
+      return Json{{"op", "simplify"},
+                  {"selection", {"v0", any_of(rng, ids)}},
+                  {"amount", std::uniform_real_distribution<double>(0, 1)(rng)}};
+    },
 };
 
 Json random_request(Rng& rng, const Ids& ids) {
@@ -263,8 +320,18 @@ void exercise(unsigned seed, bool compact) {
       const auto undo = step_ids(s.undo_steps);
       const auto redo = step_ids(s.redo_steps);
       const std::uint64_t rev = s.doc.dirty.revision;
-      EXPECT_THROW(s.op(request), Fault) << request.dump();
+      // A request refused before the fault's stage must leave the board alone by itself.
+      bool thrown = false;
+      try {
+        EXPECT_TRUE(s.op(request).contains("error")) << "no fault: " << request.dump();
+      } catch (const Fault&) {
+        thrown = true;
+      }
       s.fault_hook = nullptr;
+      if (!thrown) {
+        EXPECT_TRUE(s.document().dump() == before) << "refusal changed: " << request.dump();
+        continue;
+      }
       s.recover_from_panic();
       EXPECT_TRUE(s.document().dump() == before) << "not rolled back: " << request.dump();
       EXPECT_EQ(step_ids(s.undo_steps), undo);
@@ -275,7 +342,14 @@ void exercise(unsigned seed, bool compact) {
       continue;
     }
     const Json answer = s.op(request);
-    ASSERT_FALSE(answer.contains("error")) << answer.dump();
+    // Combining removes elements, so a later request may name too few, and "booleanOp" may
+    // name no group; such a request is refused whole.
+    if (answer.contains("error")) {
+      const std::string error = answer["error"].is_string() ? answer["error"].get<std::string>() : "";
+      EXPECT_TRUE(error == "nothing to combine" || error == "not a live boolean") << answer.dump();
+      EXPECT_TRUE(s.document().dump() == before) << "refusal changed: " << request.dump();
+      continue;
+    }
     EXPECT_FALSE(s.tree_problem());
     if (answer.contains("step")) {
       texts[answer["step"].get<std::uint64_t>()] = {before, s.document().dump()};

@@ -37,6 +37,8 @@ const Table& table() {
     add_structure_ops(built);
     add_draft_ops(built);
     add_paste_ops(built);
+    add_vector_ops(built);
+    add_boolean_ops(built);
     return built;
   }();
   return t;

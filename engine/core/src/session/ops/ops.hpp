@@ -119,6 +119,13 @@ void add_draft_ops(Table& table);
 // paste.cpp: "paste", copies of element records placed by mode.
 void add_paste_ops(Table& table);
 
+// vector.cpp: "vector", "vectorHit", "toVector" and "simplify".
+void add_vector_ops(Table& table);
+Json simplify_op(Session& s, Request& r);
+
+// boolean.cpp: "boolean", "flatten" and "booleanOp".
+void add_boolean_ops(Table& table);
+
 // The element ids of nodes, in the given order; nodes without an element id are left out.
 Json element_ids_json(const Session& s, const std::vector<NodeId>& nodes);
 

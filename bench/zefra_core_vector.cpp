@@ -1,0 +1,77 @@
+// Vector geometry at size: the union of many shapes of 100 points each, and the hit test on a
+// network of many segments (a grid of short curved segments).
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
+
+#include "zefra_core/boolean.hpp"
+#include "zefra_core/vector.hpp"
+
+namespace {
+
+namespace qv = quadrel_doc::vector;
+using quadrel_doc::geom::Path;
+using quadrel_doc::geom::PathCmd;
+
+// A closed polygon of 100 points on a wobbly circle, placed on a loose grid so neighbours overlap.
+Path blob(int i) {
+  const float cx = static_cast<float>(i % 20) * 30;
+  const float cy = static_cast<float>(i / 20) * 30;
+  Path p;
+  for (int k = 0; k < 100; ++k) {
+    const float a = static_cast<float>(k) * 2 * std::numbers::pi_v<float> / 100;
+    const float r = 20 + 3 * std::sin(7 * a + static_cast<float>(i));
+    const quadrel_doc::geom::Vec2 q{cx + r * std::cos(a), cy + r * std::sin(a)};
+    p.cmds.push_back(k == 0 ? PathCmd::move_to(q) : PathCmd::line_to(q));
+  }
+  p.cmds.push_back(PathCmd::close());
+  return p;
+}
+
+void BM_UnionOfShapes(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  std::vector<std::vector<Path>> operands;
+  for (int i = 0; i < n; ++i) operands.push_back({blob(i)});
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(zefra_core::boolean::combine("union", operands));
+  }
+  state.counters["points"] = benchmark::Counter(static_cast<double>(n) * 100 * state.iterations(),
+                                                benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_UnionOfShapes)->Arg(2)->Arg(200)->Unit(benchmark::kMillisecond);
+
+// Rows of vertices joined into chains of slightly curved segments: about `segments` in all.
+qv::VectorNetwork grid_network(int segments) {
+  qv::VectorNetwork n;
+  const int per_row = 100;
+  const int rows = segments / per_row;
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c <= per_row; ++c) {
+      n.add_vertex(static_cast<float>(c) * 10, static_cast<float>(r) * 10);
+      if (c > 0) {
+        const std::size_t b = n.vertices.size() - 1;
+        n.segments.push_back({b - 1, b, {3, 2}, {-3, 2}});
+      }
+    }
+  }
+  return n;
+}
+
+void BM_HitTest(benchmark::State& state) {
+  const qv::VectorNetwork n = grid_network(static_cast<int>(state.range(0)));
+  float x = 0;
+  for (auto _ : state) {
+    // A point between rows hits nothing but must look at everything.
+    benchmark::DoNotOptimize(zefra_core::vector::hit(n, x, 5.0f, {}, 0.5f));
+    x = x > 990 ? 0 : x + 7.3f;
+  }
+  state.counters["segments"] = static_cast<double>(n.segments.size());
+}
+BENCHMARK(BM_HitTest)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

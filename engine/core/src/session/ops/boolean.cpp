@@ -1,0 +1,158 @@
+// The boolean operations: combining the selected shapes into a live boolean group ("boolean"),
+// flattening them into one vector ("flatten") and changing a group's operation ("booleanOp").
+#include <algorithm>
+#include <unordered_set>
+
+#include <nlohmann/json.hpp>
+
+#include "session/ops/ops.hpp"
+#include "zefra_core/boolean.hpp"
+#include "zefra_core/session.hpp"
+#include "zefra_core/zefra/board_json.hpp"
+#include "zefra_core/zefra/element.hpp"
+#include "zefra_core/zefra/geometry.hpp"
+
+namespace zefra_core::session::ops {
+
+namespace zf = zefra_core::zefra;
+using quadrel_doc::geom::Path;
+
+namespace {
+
+struct Selected {
+  NodeId node;
+  Json record;
+};
+
+// The selected elements with records, each once, bottom first.
+std::vector<Selected> selected_records(const Session& s, const Request& r) {
+  std::vector<NodeId> nodes;
+  std::unordered_set<NodeId> seen;
+  for (const std::string& id : r.selection_ids) {
+    const std::optional<NodeId> n = s.node(id);
+    if (n && seen.insert(*n).second) nodes.push_back(*n);
+  }
+  std::vector<Selected> out;
+  for (const NodeId n : s.in_tree_order(nodes)) {
+    if (std::optional<Json> record = element_of(s, n)) out.push_back({n, std::move(*record)});
+  }
+  return out;
+}
+
+// Puts a new element directly above `below` in its parent and places it from its record.
+void insert_above(Session& s, NodeId below, const Json& record) {
+  const quadrel_doc::node::Node* anchor = s.doc.get(below);
+  if (!anchor || !anchor->parent) throw std::runtime_error("element without a parent");
+  const NodeId parent = *anchor->parent;
+  const std::vector<NodeId>& siblings = s.doc.get(parent)->children;
+  const std::size_t at =
+      static_cast<std::size_t>(std::find(siblings.begin(), siblings.end(), below) - siblings.begin());
+  const std::string id = zf::text_or(record, "id", "");
+  const NodeId fresh = s.doc.next_gap_id();
+  auto inserted = s.doc.insert(parent, zf::element_node_with(fresh, record, id, "vector"));
+  if (!inserted) throw std::runtime_error("cannot insert the result");
+  if (!s.doc.reparent_at(fresh, parent, at + 1, std::nullopt)) {
+    throw std::runtime_error("cannot place the result");
+  }
+  s.set_world(fresh, zf::world_affine(zf::number_or(record, "x", 0), zf::number_or(record, "y", 0),
+                                      zf::number_or(record, "width", 0),
+                                      zf::number_or(record, "height", 0),
+                                      zf::number_or(record, "angle", 0)));
+  s.by_source[id] = fresh;
+}
+
+// The result takes the place of the selection: above the topmost, the others removed.
+Json replace_selection(Session& s, Request& r, const std::vector<Selected>& selected,
+                       const Json& result) {
+  const NodeId top = selected.back().node;
+  const std::optional<NodeId> parent = s.doc.get(top)->parent;
+  insert_above(s, top, result);
+  for (const Selected& e : selected) {
+    const std::optional<std::string> id = s.element_id(e.node);
+    if (!s.doc.get(e.node) || !s.doc.remove(e.node)) continue;
+    if (id) {
+      const auto it = s.by_source.find(*id);
+      if (it != s.by_source.end() && it->second == e.node) s.by_source.erase(it);
+    }
+  }
+  s.order_changed = true;
+  if (parent && *parent != s.root) s.settle({*parent}, {});
+  Json answer = s.answer(r.rev0);
+  answer["selection"] = Json::array({zf::text_or(result, "id", "")});
+  return answer;
+}
+
+Json combine_op(Session& s, Request& r) {
+  const std::vector<Selected> selected = selected_records(s, r);
+  if (selected.size() < 2) return Json{{"error", "nothing to combine"}};
+  const std::string op = zf::text_or(r.json, "boolean", "union");
+  std::vector<std::vector<Path>> operands;
+  for (const Selected& e : selected) operands.push_back(boolean::world_paths(e.record));
+  const std::vector<Path> paths = boolean::combine(op, operands);
+
+  const Json* into = zf::member(r.json, "into");
+  if (into && !into->is_object()) into = nullptr;
+  std::optional<std::string> into_id = into ? zf::text(*into, "id") : std::nullopt;
+  // An id still on the board stays with its element: two elements never share one, and an undo
+  // could not put the old element back under it.
+  if (into_id && s.node(*into_id)) into_id.reset();
+  const std::optional<std::string> into_name = into ? zf::text(*into, "name") : std::nullopt;
+  const std::string name =
+      into_name && !boolean::is_title(*into_name) ? *into_name : boolean::title(op);
+  const Json& style = into ? *into : op == "subtract" ? selected.front().record
+                                                      : selected.back().record;
+  std::optional<Json> result = boolean::vector_from(into_id.value_or(fresh_id()), paths, style, name);
+  if (!result) {
+    Json answer = s.answer(r.rev0);
+    answer["selection"] = Json::array();
+    return answer;
+  }
+  std::vector<Json> sources;
+  for (const Selected& e : selected) sources.push_back(e.record);
+  boolean::keep_sources(*result, op, sources);
+  return replace_selection(s, r, selected, *result);
+}
+
+Json flatten_op(Session& s, Request& r) {
+  const std::vector<Selected> selected = selected_records(s, r);
+  if (selected.empty()) return Json{{"error", "nothing to combine"}};
+  std::vector<Path> paths;
+  for (const Selected& e : selected) {
+    for (Path& p : boolean::world_paths(e.record)) paths.push_back(std::move(p));
+  }
+  const Json& top = selected.back().record;
+  std::string name = zf::text_or(top, "name", "");
+  if (name.empty()) name = "Vector";
+  const std::optional<Json> result = boolean::vector_from(fresh_id(), paths, top, name);
+  if (!result) {
+    Json answer = s.answer(r.rev0);
+    answer["selection"] = Json::array();
+    return answer;
+  }
+  return replace_selection(s, r, selected, *result);
+}
+
+Json boolean_op_op(Session& s, Request& r) {
+  const std::string op = zf::text_or(r.json, "boolean", "union");
+  Json rebuilt = Json::array();
+  for (const Selected& e : selected_records(s, r)) {
+    if (std::optional<Json> record = boolean::recompute(e.record, op)) {
+      rebuilt.push_back(std::move(*record));
+    }
+  }
+  if (rebuilt.empty()) return Json{{"error", "not a live boolean"}};
+  (void)s.patch(rebuilt);
+  Json answer = s.answer(r.rev0);
+  answer["selection"] = r.selection_ids;
+  return answer;
+}
+
+}  // namespace
+
+void add_boolean_ops(Table& table) {
+  table.named.emplace("boolean", &combine_op);
+  table.named.emplace("flatten", &flatten_op);
+  table.named.emplace("booleanOp", &boolean_op_op);
+}
+
+}  // namespace zefra_core::session::ops
