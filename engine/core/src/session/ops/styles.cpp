@@ -639,11 +639,12 @@ Json replace_fonts_op(Session& s, const Json& request) {
         record["fontName"] = rep->to.family;
       }
       record["fontWeight"] = rep->to.weight;
-      // Upright is the absence of "italic" in an element record.
+      // Upright reads the same as a missing "italic" or false; keep the record's own form so
+      // that a face replaced by itself compares equal.
       if (rep->to.italic) {
         record["italic"] = true;
-      } else {
-        record.erase("italic");
+      } else if (record.contains("italic")) {
+        record["italic"] = false;
       }
     }
     if (const auto runs = record.find("textRuns"); runs != record.end() && runs->is_array()) {
