@@ -79,19 +79,11 @@ std::vector<NodeId> with_descendants(const Session& s, const std::vector<NodeId>
 // The pictures at or under the nodes, each once, in the order found.
 std::vector<NodeId> pictures_under(const Session& s, const std::vector<NodeId>& nodes) {
   std::vector<NodeId> out;
-  std::unordered_set<NodeId> seen;
-  std::vector<NodeId> below;
-  for (const NodeId n : nodes) {
-    below.clear();
-    s.under(n, below);
-    for (const NodeId id : below) {
-      const Node* node = s.doc.get(id);
-      if (!node) continue;
-      const std::string k = zf::kind_of(*node);
-      if ((k == "image" || k == "gif" || k == "video") && seen.insert(id).second) {
-        out.push_back(id);
-      }
-    }
+  for (const NodeId id : with_descendants(s, nodes)) {
+    const Node* node = s.doc.get(id);
+    if (!node) continue;
+    const std::string k = zf::kind_of(*node);
+    if (k == "image" || k == "gif" || k == "video") out.push_back(id);
   }
   return out;
 }
