@@ -218,6 +218,25 @@ BoardDocument CoreShadow::synced() const {
   return synced_;
 }
 
+void CoreShadow::noteApplied(const CoreDelta& d, CoreApplied& applied, bool lacks,
+                             CeSession* s) {
+  if (d.textStyles) applied.board.textStyles = *d.textStyles;
+  const bool exact = d.exact.value_or(false);
+  if (!d.full && !(exact && d.order) && !lacks) {
+    IdSet ids;
+    for (const std::string& id : d.ids()) {
+      if (!applied.same.count(id)) ids.insert(id);
+    }
+    lastChangedIds = std::move(ids);
+  }
+  lastOrder = applied.order;
+  if (!d.full && !exact && !lacks) {
+    lastRemoved = d.removed ? IdSet(d.removed->begin(), d.removed->end()) : IdSet{};
+  }
+  setSynced(applied.board);
+  if (verify) check(applied.board, s);
+}
+
 void CoreShadow::setSynced(const BoardDocument& board) {
   std::lock_guard<std::mutex> g(syncedLock_);
   synced_ = board;
@@ -324,22 +343,7 @@ std::optional<CoreShadow::OpResult> CoreShadow::opBody(const Json& request,
            (d->order ? ", order " + std::to_string(d->order->size()) : "") +
            (d->full ? ", full" : "") +
            (d->place ? ", place " + std::to_string(d->place->size()) : "") + ")");
-  if (d->textStyles) applied.board.textStyles = *d->textStyles;
-
-  const bool exact = d->exact.value_or(false);
-  if (!d->full && !(exact && d->order) && !lacks) {
-    IdSet ids;
-    for (const std::string& id : d->ids()) {
-      if (!applied.same.count(id)) ids.insert(id);
-    }
-    lastChangedIds = std::move(ids);
-  }
-  lastOrder = applied.order;
-  if (!d->full && !exact && !lacks) {
-    lastRemoved = d->removed ? IdSet(d->removed->begin(), d->removed->end()) : IdSet{};
-  }
-  setSynced(applied.board);
-  if (verify) check(applied.board, s);
+  noteApplied(*d, applied, lacks, s);
   return OpResult{std::move(applied.board), d->selection.value_or(std::vector<std::string>{}),
                   lacks ? std::nullopt : std::move(applied.touched), std::nullopt};
 }
@@ -391,21 +395,7 @@ std::optional<CoreShadow::UndoResult> CoreShadow::undoStep(std::uint64_t step, b
     laps.lap("apply (" + std::to_string(d->changed ? d->changed->size() : 0) + " whole" +
              (d->order ? ", order" : "") +
              (d->place ? ", place " + std::to_string(d->place->size()) : "") + ")");
-    if (d->textStyles) applied.board.textStyles = *d->textStyles;
-    const bool exact = d->exact.value_or(false);
-    if (!d->full && !(exact && d->order) && !lacks) {
-      IdSet ids;
-      for (const std::string& id : d->ids()) {
-        if (!applied.same.count(id)) ids.insert(id);
-      }
-      lastChangedIds = std::move(ids);
-    }
-    lastOrder = applied.order;
-    if (!d->full && !exact && !lacks) {
-      lastRemoved = d->removed ? IdSet(d->removed->begin(), d->removed->end()) : IdSet{};
-    }
-    setSynced(applied.board);
-    if (verify) check(applied.board, s);
+    noteApplied(*d, applied, lacks, s);
     return UndoResult{std::move(applied.board), std::nullopt};
   });
 }

@@ -183,6 +183,9 @@ class CoreShadow {
                                  CeSession* s);
   void rebuildBody(const BoardDocument& board, CeSession* s);
   void setSynced(const BoardDocument& board);
+  // What every applied answer updates: the text styles, the changed and removed ids, the
+  // order, the synced board and, in verify mode, the check against the core.
+  void noteApplied(const CoreDelta& d, CoreApplied& applied, bool lacks, CeSession* s);
   void check(const BoardDocument& board, CeSession* s);
   // Fills the networks the answer left out because the shell holds them.
   void networks(CoreDelta& d, const BoardDocument& shell, CeSession* s);
