@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "board_fixture.hpp"
 #include "zefra_core/zefra/board.hpp"
 
 namespace {
@@ -14,56 +15,11 @@ namespace {
 using nlohmann::json;
 
 json make_board(int n) {
-  json elements = json::array();
-  for (int i = 0; i < n; ++i) {
-    const std::string id = "E" + std::to_string(i);
-    json e = {{"id", id},      {"x", (i % 100) * 30.5}, {"y", (i / 100) * 20.25},
-              {"width", 24.5}, {"height", 16},          {"angle", (i % 7) * 0.1}};
-    switch (i % 8) {
-      case 0:
-        e["kind"] = "frame";
-        e["fillColor"] = "#FFFFFFFF";
-        break;
-      case 1:
-        e["kind"] = "rectangle";
-        e["fillColor"] = "#3366CCFF";
-        e["frameId"] = "E" + std::to_string(i - 1);
-        break;
-      case 2:
-        e["kind"] = "ellipse";
-        e["groupIds"] = {"g" + std::to_string(i / 16)};
-        break;
-      case 3:
-        e["kind"] = "text";
-        e["text"] = "Label " + std::to_string(i) + " \xF0\x9F\x91\x8B";
-        e["textRuns"] = {{{"start", 0}, {"end", 5}, {"style", {{"weight", 700}}}}};
-        break;
-      case 4:
-        e["kind"] = "image";
-        e["file"] = "pictures/" + id + ".jpg";
-        e["rating"] = i % 5;
-        break;
-      case 5:
-        e["kind"] = "note";
-        e["text"] = "note";
-        e["fillColor"] = "#FFE08AFF";
-        break;
-      case 6:
-        e["kind"] = "star";
-        e["pointCount"] = 6;
-        e["groupIds"] = {"g" + std::to_string(i / 16)};
-        break;
-      default:
-        e["kind"] = "line";
-        e["points"] = {{0, 0}, {24.5, 16}};
-        break;
-    }
-    elements.push_back(std::move(e));
-  }
-  return {{"version", 1},
-          {"camera", {{"x", 0}, {"y", 0}, {"zoom", 1}}},
-          {"guides", json::array()},
-          {"elements", std::move(elements)}};
+  json board = bench_board::board(n, bench_board::Kinds::kMixed);
+  board["version"] = 1;
+  board["camera"] = {{"x", 0}, {"y", 0}, {"zoom", 1}};
+  board["guides"] = json::array();
+  return board;
 }
 
 void BM_BoardToDocumentAndBack(benchmark::State& state) {

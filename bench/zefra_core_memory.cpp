@@ -16,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "board_fixture.hpp"
 #include "zefra_core/session.hpp"
 
 namespace {
@@ -55,61 +56,8 @@ namespace {
 using zefra_core::session::Json;
 using zefra_core::session::Session;
 
-Json rectangle(int i) {
-  return Json{{"id", "E" + std::to_string(i)},
-              {"kind", "rectangle"},
-              {"x", (i % 300) * 30.5},
-              {"y", (i / 300) * 20.25},
-              {"width", 24.5},
-              {"height", 16},
-              {"fillColor", "#3366CCFF"}};
-}
-
-// Shapes, frames with members, groups, text, pictures, notes and lines in turn.
-Json mixed_element(int i) {
-  Json e = rectangle(i);
-  switch (i % 8) {
-    case 0:
-      e["kind"] = "frame";
-      e["fillColor"] = "#FFFFFFFF";
-      break;
-    case 1:
-      e["frameId"] = "E" + std::to_string(i - 1);
-      break;
-    case 2:
-      e["kind"] = "ellipse";
-      e["groupIds"] = {"g" + std::to_string(i / 16)};
-      break;
-    case 3:
-      e["kind"] = "text";
-      e["text"] = "Label " + std::to_string(i);
-      break;
-    case 4:
-      e["kind"] = "image";
-      e["file"] = "pictures/E" + std::to_string(i) + ".jpg";
-      e["rating"] = i % 5;
-      break;
-    case 5:
-      e["kind"] = "note";
-      e["text"] = "note";
-      break;
-    case 6:
-      e["kind"] = "star";
-      e["pointCount"] = 6;
-      e["groupIds"] = {"g" + std::to_string(i / 16)};
-      break;
-    default:
-      e["kind"] = "line";
-      e["points"] = {{0, 0}, {24.5, 16}};
-      break;
-  }
-  return e;
-}
-
 Json make_board(int n, bool mixed) {
-  Json elements = Json::array();
-  for (int i = 0; i < n; ++i) elements.push_back(mixed ? mixed_element(i) : rectangle(i));
-  return Json{{"elements", std::move(elements)}};
+  return bench_board::board(n, mixed ? bench_board::Kinds::kMixed : bench_board::Kinds::kRectangles);
 }
 
 void count_open(benchmark::State& state, bool mixed) {

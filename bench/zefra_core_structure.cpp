@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "board_fixture.hpp"
 #include "zefra_core/session.hpp"
 
 namespace {
@@ -17,16 +18,7 @@ using zefra_core::session::Json;
 using zefra_core::session::Session;
 
 Json make_structure_board(int n) {
-  Json elements = Json::array();
-  for (int i = 0; i < n; ++i) {
-    elements.push_back(Json{{"id", "E" + std::to_string(i)},
-                            {"kind", i % 2 == 0 ? "rectangle" : "ellipse"},
-                            {"x", (i % 300) * 30.5},
-                            {"y", (i / 300) * 20.25},
-                            {"width", 24.5},
-                            {"height", 16}});
-  }
-  return Json{{"elements", std::move(elements)}};
+  return bench_board::board(n, bench_board::Kinds::kRectanglesAndEllipses);
 }
 
 std::unique_ptr<Session> open_structure_session(int n) {

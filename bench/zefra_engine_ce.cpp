@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "board_fixture.hpp"
 #include "zefra_core/session.hpp"
 #include "zefra_engine/ce.h"
 
@@ -19,17 +20,7 @@ using zefra_core::session::Json;
 using zefra_core::session::Session;
 
 std::string board_text(int n) {
-  Json elements = Json::array();
-  for (int i = 0; i < n; ++i) {
-    elements.push_back(Json{{"id", "E" + std::to_string(i)},
-                            {"kind", i % 2 == 0 ? "rectangle" : "ellipse"},
-                            {"x", (i % 300) * 30.5},
-                            {"y", (i / 300) * 20.25},
-                            {"width", 24.5},
-                            {"height", 16},
-                            {"fillColor", "#3366CCFF"}});
-  }
-  return Json{{"elements", std::move(elements)}}.dump();
+  return bench_board::board(n, bench_board::Kinds::kRectanglesAndEllipses).dump();
 }
 
 const std::string& board(int n) {

@@ -23,20 +23,28 @@ constexpr shader::Entry kEntries[8] = {
     shader::Entry::kMaskedLum, shader::Entry::kOutline, shader::Entry::kGrid,
     shader::Entry::kPixelGrid, shader::Entry::kBlur};
 
+// Whether a shader compiled (or a program linked); otherwise logs why and deletes it.
+bool built(GLuint object, bool program) {
+  GLint ok = 0;
+  if (program) glGetProgramiv(object, GL_LINK_STATUS, &ok);
+  else glGetShaderiv(object, GL_COMPILE_STATUS, &ok);
+  if (ok) return true;
+  char log[4096];
+  if (program) glGetProgramInfoLog(object, sizeof log, nullptr, log);
+  else glGetShaderInfoLog(object, sizeof log, nullptr, log);
+  std::fprintf(stderr, "engine: canvas %s: %s\n",
+               program ? "program does not link" : "shader does not compile", log);
+  if (program) glDeleteProgram(object);
+  else glDeleteShader(object);
+  return false;
+}
+
 GLuint compile(GLenum kind, const std::string& text) {
   GLuint s = glCreateShader(kind);
   const char* src = text.c_str();
   glShaderSource(s, 1, &src, nullptr);
   glCompileShader(s);
-  GLint ok = 0;
-  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[4096];
-    glGetShaderInfoLog(s, sizeof log, nullptr, log);
-    std::fprintf(stderr, "engine: canvas shader does not compile: %s\n", log);
-    glDeleteShader(s);
-    return 0;
-  }
+  if (!built(s, false)) return 0;
   return s;
 }
 
@@ -55,22 +63,18 @@ bool Gpu::make_programs() {
     shader::Source src = shader::source(kEntries[i]);
     GLuint vs = compile(GL_VERTEX_SHADER, src.vertex);
     GLuint fs = compile(GL_FRAGMENT_SHADER, src.fragment);
-    if (!vs || !fs) return false;
+    if (!vs || !fs) {
+      if (vs) glDeleteShader(vs);
+      if (fs) glDeleteShader(fs);
+      return false;
+    }
     GLuint p = glCreateProgram();
     glAttachShader(p, vs);
     glAttachShader(p, fs);
     glLinkProgram(p);
     glDeleteShader(vs);
     glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(p, GL_LINK_STATUS, &ok);
-    if (!ok) {
-      char log[4096];
-      glGetProgramInfoLog(p, sizeof log, nullptr, log);
-      std::fprintf(stderr, "engine: canvas program does not link: %s\n", log);
-      glDeleteProgram(p);
-      return false;
-    }
+    if (!built(p, true)) return false;
     programs_[size_t(i)] = p;
     first_loc_[size_t(i)] = glGetUniformLocation(p, i == kBlurProg ? "u_entry" : "u_first");
   }

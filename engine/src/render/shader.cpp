@@ -14,12 +14,8 @@ layout(std140, binding = 0) uniform View {
 } view;
 )";
 
-// The instance record is read from a storage buffer: 31 words per instance.
-constexpr const char* kInstanceVertex = R"(
-layout(std430, binding = 2) readonly buffer Insts { uint iw[]; };
-uniform uint u_first;
-
-out VsOut {
+// What the instance vertex stage hands to the fragment stages.
+constexpr const char* kVaryings = R"(
   vec2 uv;
   flat uint layer;
   flat uint tier;
@@ -36,8 +32,16 @@ out VsOut {
   flat vec4 radii;
   flat uvec2 pathHdr;
   flat vec4 clipR;
-} o;
+)";
 
+// The instance record is read from a storage buffer: 31 words per instance.
+constexpr const char* kInstanceBuffer = R"(
+layout(std430, binding = 2) readonly buffer Insts { uint iw[]; };
+uniform uint u_first;
+
+)";
+
+constexpr const char* kInstanceVertex = R"(
 const vec2 kCorners[6] = vec2[6](vec2(0, 0), vec2(1, 0), vec2(0, 1), vec2(1, 0), vec2(1, 1),
                                  vec2(0, 1));
 
@@ -82,24 +86,6 @@ void main() {
 )";
 
 constexpr const char* kFragmentCommon = R"(
-in VsOut {
-  vec2 uv;
-  flat uint layer;
-  flat uint tier;
-  float opacity;
-  flat vec2 clampLo;
-  flat vec2 clampHi;
-  vec2 local;
-  flat vec2 hsize;
-  flat vec4 fill;
-  flat vec4 stroke;
-  flat vec4 shapeArgs;
-  flat vec4 clip;
-  flat uint paint;
-  flat vec4 radii;
-  flat uvec2 pathHdr;
-  flat vec4 clipR;
-} v;
 
 layout(location = 0) out vec4 outColor;
 
@@ -702,16 +688,19 @@ void main() {
 }  // namespace
 
 Source source(Entry entry) {
-  std::string head = kHeader;
+  const std::string head = kHeader;
+  const std::string vertex =
+      head + kInstanceBuffer + "out VsOut {" + kVaryings + "} o;\n" + kInstanceVertex;
+  const std::string fragment = head + "in VsOut {" + kVaryings + "} v;\n" + kFragmentCommon;
   switch (entry) {
     case Entry::kShade:
-      return {head + kInstanceVertex, head + kFragmentCommon + kShapes + kShade + kMainShade};
+      return {vertex, fragment + kShapes + kShade + kMainShade};
     case Entry::kMasked:
-      return {head + kInstanceVertex, head + kFragmentCommon + kShapes + kShade + kMainMasked};
+      return {vertex, fragment + kShapes + kShade + kMainMasked};
     case Entry::kMaskedLum:
-      return {head + kInstanceVertex, head + kFragmentCommon + kShapes + kShade + kMainMaskedLum};
+      return {vertex, fragment + kShapes + kShade + kMainMaskedLum};
     case Entry::kPicture:
-      return {head + kInstanceVertex, head + kFragmentCommon + kPicture};
+      return {vertex, fragment + kPicture};
     case Entry::kOutline:
       return {head + kOutlineVertex, head + kOutlineFragment};
     case Entry::kGrid:
