@@ -289,9 +289,11 @@ Outcome set_pixels_many(Session& s, const Json& request) {
 
 Outcome remove_pixels_one(Session& s, const Json& request) {
   const std::string id = zf::text_or(request, "id", "");
+  // The family is read first: once a layer named by the request is gone it names nothing, and
+  // the picture it belonged to is what stays to select.
+  const std::optional<PixelLayers> pl = pixel_layers(s, id);
   const qd::Result<void> done = remove_pixels(s, id, zf::text_or(request, "role", "mask"));
   if (!done) return refused(done.error());
-  const std::optional<PixelLayers> pl = pixel_layers(s, id);
   return selecting(Json::array({pl ? pl->picture : id}));
 }
 
