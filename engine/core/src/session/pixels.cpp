@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "session/mask_parts.hpp"
 #include "session/places.hpp"
 #include "session/roles.hpp"
 #include "zefra_core/session.hpp"
@@ -25,11 +26,6 @@ using qd::node::Node;
 namespace {
 
 constexpr std::string_view kRoleMask = "mask";
-
-std::optional<NodeId> live_node(const Session& s, std::string_view id) {
-  const std::optional<NodeId> n = s.node(id);
-  return n && s.doc.get(*n) ? n : std::nullopt;
-}
 
 std::optional<Json> record_of(const Session& s, std::string_view id) {
   const std::optional<NodeId> n = live_node(s, id);
@@ -73,10 +69,14 @@ Json copied(const std::optional<Json>& record, std::string_view key) {
   return v ? *v : Json(nullptr);
 }
 
-// The cached element order no longer holds: the next answer walks the tree again.
-void drop_order(Session& s) { s.order_rev = 0; }
-
 }  // namespace
+
+std::optional<NodeId> live_node(const Session& s, std::string_view id) {
+  const std::optional<NodeId> n = s.node(id);
+  return n && s.doc.get(*n) ? n : std::nullopt;
+}
+
+void drop_order(Session& s) { s.order_rev = 0; }
 
 std::optional<PixelLayers> pixel_layers(const Session& s, std::string_view id) {
   const std::optional<NodeId> n = live_node(s, id);

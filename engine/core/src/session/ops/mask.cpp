@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "session/mask_parts.hpp"
 #include "session/ops/ops.hpp"
 #include "session/places.hpp"
 #include "session/roles.hpp"
@@ -75,11 +76,6 @@ bool contained(Session& s, const std::function<bool()>& body) {
   return true;
 }
 
-std::optional<NodeId> live_node(const Session& s, std::string_view id) {
-  const std::optional<NodeId> n = s.node(id);
-  return n && s.doc.get(*n) ? n : std::nullopt;
-}
-
 std::vector<NodeId> live_nodes(const Session& s, const std::vector<std::string>& ids) {
   std::vector<NodeId> out;
   for (const std::string& id : ids) {
@@ -87,8 +83,6 @@ std::vector<NodeId> live_nodes(const Session& s, const std::vector<std::string>&
   }
   return out;
 }
-
-void drop_order(Session& s) { s.order_rev = 0; }
 
 // The node inserted for the first id an "insert" reported.
 std::optional<NodeId> insert_record(Session& s, Json record) {
