@@ -281,6 +281,25 @@ TEST(PixelLayers, RepairFindsThePictureFromTheLayerFile) {
   EXPECT_FALSE(s.tree_problem());
 }
 
+TEST(PixelLayers, NewRecordsTakeTheContainersOfTheirSource) {
+  Session s = fixtures::open_elements(Json::parse(R"([
+    {"id": "F", "kind": "frame", "x": 0, "y": 0, "width": 500, "height": 500},
+    {"id": "P", "kind": "image", "x": 20, "y": 30, "width": 100, "height": 50,
+     "frameId": "F", "groupIds": ["G1", "G2"]},
+    {"id": "Q", "kind": "image", "x": 600, "y": 0, "width": 10, "height": 10}])"));
+  const Json set{{"groupIds", {"X"}}, {"frameId", "Y"}};
+  Json from_picture = set;
+  mask::copy_container(s, from_picture, *s.node("P"));
+  EXPECT_EQ(from_picture, (Json{{"groupIds", {"G1", "G2"}}, {"frameId", "F"}}));
+  // A group source gives the groups that hold it, not itself.
+  Json from_group = set;
+  mask::copy_container(s, from_group, *s.node("G1"));
+  EXPECT_EQ(from_group, (Json{{"groupIds", {"G2"}}, {"frameId", "F"}}));
+  Json loose = set;
+  mask::copy_container(s, loose, *s.node("Q"));
+  EXPECT_EQ(loose, Json::object());
+}
+
 // ---- masks ----
 
 TEST(Masks, TypeAndToggle) {
