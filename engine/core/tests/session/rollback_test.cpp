@@ -1,5 +1,6 @@
 #include <map>
 #include <random>
+#include <set>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
@@ -61,6 +62,13 @@ Json board(std::size_t n) {
       {"a": 1, "b": 2, "ta": {"x": 3, "y": 0}, "tb": {"x": -3, "y": 0}},
       {"a": 2, "b": 3, "ta": {"x": 3, "y": 0}, "tb": {"x": -3, "y": 0}}],
     "regions": []})")}});
+  for (const char* id : {"p0", "p1"}) {
+    elements.push_back(Json{{"id", id}, {"kind", "image"}, {"file", std::string(id) + ".png"},
+                            {"x", 200}, {"y", 40}, {"width", 40}, {"height", 30}});
+  }
+  elements.push_back(Json{{"id", "c0"}, {"kind", "rectangle"}, {"x", 300}, {"y", 40},
+                          {"width", 40}, {"height", 30},
+                          {"fills", Json::array({Json{{"type", "image"}, {"file", "c.png"}}})}});
   return Json{{"elements", std::move(elements)}};
 }
 
@@ -249,6 +257,55 @@ const Maker kMakers[] = {
     [](Rng& rng, const Ids& ids) {
       return Json{{"op", "booleanOp"}, {"selection", {any_of(rng, ids)}}, {"boolean", "union"}};
     },
+    // Pixel layers added and removed, masks made and typed, cut-outs and masked copies placed.
+    [](Rng& rng, const Ids& ids) {
+      static const char* const kRoles[] = {"mask", "colour", "retouch"};
+      const std::string picture = rng() % 2 == 0 ? "p0" : "p1";
+      const char* role = kRoles[rng() % 3];
+      Json request{{"op", "mask"}, {"id", picture}, {"role", role}};
+      switch (rng() % 8) {
+        case 0:
+        case 1:
+          request["action"] = "setPixels";
+          request["file"] = picture + "-" + role + "-" + std::to_string(rng() % 9) + ".png";
+          break;
+        case 2:
+          request["action"] = "removePixels";
+          break;
+        case 3:
+          request["action"] = "useAsMask";
+          request["ids"] = Json::array({any_of(rng, ids), any_of(rng, ids)});
+          break;
+        case 4:
+          request["action"] = "newPicture";
+          request["beside"] = rng() % 2 == 0;
+          request["box"] = Json::array({any_offset(rng), 2, 30, 40});
+          break;
+        case 5:
+          request["action"] = "newMaskedCopy";
+          break;
+        case 6:
+          request["action"] = rng() % 2 == 0 ? "applyMask" : "repairPixels";
+          request["file"] = "baked.png";
+          break;
+        default:
+          request["action"] = rng() % 2 == 0 ? "maskType" : "removeMask";
+          request["ids"] = Json::array({any_of(rng, ids), picture});
+          request["type"] = rng() % 2 == 0 ? "vector" : "alpha";
+      }
+      return request;
+    },
+    [](Rng& rng, const Ids&) {
+      static const char* const kActions[] = {"start", "move", "scale", "window", "reset"};
+      return Json{{"op", "imageCrop"},
+                  {"id", "c0"},
+                  {"action", kActions[rng() % 5]},
+                  {"natural", {400, 100}},
+                  {"dx", any_offset(rng)},
+                  {"anchor", {320, 50}},
+                  {"factor", std::uniform_real_distribution<double>(0.5, 2)(rng)},
+                  {"box", {300 + any_offset(rng), 40, 40, 30}}};
+    },
     [](Rng& rng, const Ids& ids) {
       return Json{{"op", "simplify"},
                   {"selection", {"v0", any_of(rng, ids)}},
@@ -346,7 +403,11 @@ void exercise(unsigned seed, bool compact) {
     // name no group; such a request is refused whole.
     if (answer.contains("error")) {
       const std::string error = answer["error"].is_string() ? answer["error"].get<std::string>() : "";
-      EXPECT_TRUE(error == "nothing to combine" || error == "not a live boolean") << answer.dump();
+      static const std::set<std::string> kExpected{
+          "nothing to combine", "not a live boolean", "not a picture", "no picture",
+          "nothing selected",   "could not group",    "no such layer", "no image fill",
+          "no crop"};
+      EXPECT_TRUE(kExpected.count(error) > 0) << answer.dump();
       EXPECT_TRUE(s.document().dump() == before) << "refusal changed: " << request.dump();
       continue;
     }

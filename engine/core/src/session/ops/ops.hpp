@@ -126,6 +126,13 @@ Json simplify_op(Session& s, Request& r);
 // boolean.cpp: "boolean", "flatten" and "booleanOp".
 void add_boolean_ops(Table& table);
 
+// mask.cpp: "mask", masks, cut-outs and pixel layers.
+void add_mask_ops(Table& table);
+
+// crop.cpp: "imageCrop", the crop of an element's picture paint.
+void add_crop_ops(Table& table);
+Json image_crop_op(Session& s, Request& r);
+
 // The element ids of nodes, in the given order; nodes without an element id are left out.
 Json element_ids_json(const Session& s, const std::vector<NodeId>& nodes);
 
