@@ -140,15 +140,21 @@ std::optional<SnapHit> Snapper::snap_measured(const R& box, bool horizontal, boo
     }
   }
 
-  // Equal spacing: between a pair, after its second box or before its first.
-  std::optional<SnapHit> spaced;
+  // Equal spacing: between a pair, after its second box or before its first. Only the kept
+  // candidate's lines and marks are drawn.
+  struct Spaced {
+    double correction;
+    std::array<double, 2> first, second;
+    double at;
+  };
+  std::optional<Spaced> spaced;
   const std::vector<GapPair>& pairs = horizontal ? x_gaps : y_gaps;
   if (gaps) {
-    const double size = on.size;
-    const auto offer = [&](SnapHit hit) {
-      if (std::abs(hit.correction) > threshold) return;
-      if (spaced && !(std::abs(hit.correction) < std::abs(spaced->correction))) return;
-      spaced = std::move(hit);
+    const auto offer = [&](double c, std::array<double, 2> first, std::array<double, 2> second,
+                           double at) {
+      if (!(std::abs(c) <= threshold)) return;
+      if (spaced && !(std::abs(c) < std::abs(spaced->correction))) return;
+      spaced = Spaced{c, first, second, at};
     };
     for (const GapPair& g : pairs) {
       if (!(g.lo <= across.max && across.min <= g.hi)) continue;
@@ -156,19 +162,20 @@ std::optional<SnapHit> Snapper::snap_measured(const R& box, bool horizontal, boo
       const Span b = along(g.b, horizontal);
       const double gap = b.min - a.max;
       const double at = (std::max(across.min, g.lo) + std::min(across.max, g.hi)) / 2;
-      if (gap > size) {
+      if (gap > on.size) {
         const double c = a.max + gap / 2 - on.centre();
-        offer(spacing_hit(horizontal, c, {a.max, on.min + c}, {on.max + c, b.min}, at, unit));
+        offer(c, {a.max, on.min + c}, {on.max + c, b.min}, at);
       }
       const double after = b.max + gap - on.min;
-      offer(spacing_hit(horizontal, after, {a.max, b.min}, {b.max, on.min + after}, at, unit));
+      offer(after, {a.max, b.min}, {b.max, on.min + after}, at);
       const double before = a.min - gap - on.max;
-      offer(spacing_hit(horizontal, before, {a.max, b.min}, {on.max + before, a.min}, at, unit));
+      offer(before, {a.max, b.min}, {on.max + before, a.min}, at);
     }
   }
 
   if (spaced && (!aligned || std::abs(spaced->correction) < std::abs(align_correction))) {
-    return spaced;
+    return spacing_hit(horizontal, spaced->correction, spaced->first, spaced->second, spaced->at,
+                       unit);
   }
   if (!aligned) return std::nullopt;
 
