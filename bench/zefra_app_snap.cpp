@@ -27,6 +27,8 @@ std::vector<board::Item> scatter(size_t n) {
     it.x = pos(rng), it.y = pos(rng), it.w = size(rng), it.h = size(rng);
     it.kind = board::kRectangle;
   }
+  // The moving box sits in the middle, with neighbours all round it.
+  rows[0].x = side / 2, rows[0].y = side / 2;
   return rows;
 }
 
