@@ -74,7 +74,7 @@ InputEvent from_c(const CeEvent& c, const char* text) {
   return e;
 }
 
-App::App() {
+App::App() : snap_provider(snap::board_provider()) {
   clock = [] {
     static const auto origin = std::chrono::steady_clock::now();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - origin).count();

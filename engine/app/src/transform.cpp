@@ -118,7 +118,8 @@ void App::resize_drag(const InputEvent& e, Drag& d, Answer& a) {
     snapper_stale_ = false;
   }
   if (!e.control() && f.angle == 0 && e.ctx(CE_CTX_SNAP) && snapper_) {
-    snap::ResizeSnap r = snapper_->resize(ax, ay, spx, spy, sx, sy, ux, uy, keep, 8 / e.zoom, 2 / e.zoom);
+    snap::ResizeSnap r = snapper_->resize(ax, ay, spx, spy, sx, sy, ux, uy, keep, m, 8 / e.zoom,
+                                           2 / e.zoom);
     sx = r.sx, sy = r.sy;
     a.guides = std::move(r.guides);
   } else {

@@ -362,7 +362,7 @@ class EdgeSnapper : public snap::Snapper {
     return out;
   }
   snap::ResizeSnap resize(double, double, double, double, double sx, double sy, double, double,
-                          bool, double, double) override {
+                          bool, double, double, double) override {
     return {sx, sy, {}};
   }
   std::vector<snap::Box> boxes;
@@ -416,6 +416,43 @@ TEST(Snapping, MovesSnapToEdgesAndCentresOfSiblingsOnly) {
   EXPECT_EQ(provider->seen[1].x, 1000);
   Answer a = app.input(with(ev(CE_KIND_DRAG, 50 + 197, 50), kControl, snap, 1));
   EXPECT_DOUBLE_EQ(a.drag_offset->x, 197) << "Control turns snapping off";
+}
+
+TEST(Snapping, TheBoardLibrarySnapsByDefault) {
+  const uint64_t snap = CE_CTX_SNAP;
+  {
+    // Gaps of 40 and 43: the moved box settles 40 after the second, with two measures of 40.
+    App app;
+    app.board.set({row("a", 0, 0, 100, 100), row("b", 140, 0, 100, 100), row("m", 400, 0, 100, 100)});
+    app.input(with(ev(CE_KIND_DOWN, 450, 50), 0, snap, 0));
+    const Answer a = app.input(with(ev(CE_KIND_DRAG, 450 - 117, 50), 0, snap, 1));
+    EXPECT_DOUBLE_EQ(a.drag_offset->x, -120);
+    EXPECT_DOUBLE_EQ(a.drag_offset->y, 0);
+    ASSERT_TRUE(a.measures);
+    EXPECT_EQ(*a.measures, (std::vector<double>{100, 50, 140, 50, 40, 240, 50, 280, 50, 40}));
+    ASSERT_TRUE(a.guides);
+    EXPECT_EQ(a.guides->size() % 4, 0u);
+    EXPECT_GE(a.guides->size(), 40u);
+  }
+  {
+    // A child snaps to a column edge of its frame's layout guide.
+    App app;
+    board::Item frame = row("f", 1000, 0, 400, 400, board::kFrame);
+    board::GuideSpec columns;
+    columns.kind = 1;
+    columns.count = 2;
+    columns.size = 100;
+    columns.align = 1;
+    frame.guides = {columns};
+    board::Item child = row("k", 1010, 200, 30, 30);
+    child.frame = "f";
+    app.board.set({frame, child});
+    app.board.select({1}, 1);
+    app.input(with(ev(CE_KIND_DOWN, 1025, 215), 0, snap, 1));
+    const Answer a = app.input(with(ev(CE_KIND_DRAG, 1025 + 87, 215), 0, snap, 1));
+    EXPECT_DOUBLE_EQ(a.drag_offset->x, 90);
+    EXPECT_DOUBLE_EQ(a.drag_offset->y, 0);
+  }
 }
 
 TEST(Snapping, MeasuresReachTheAnswerOnlyWhenTheyChange) {

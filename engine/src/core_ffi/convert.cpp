@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core_ffi/frame.hpp"
+#include "zefra_core/connectors.hpp"
 #include "zefra_core/vector.hpp"
 
 extern "C" {
@@ -60,8 +61,27 @@ CE_API char* ce_shape_network(const char* element_json) {
   });
 }
 
-CE_API char* ce_path_box(const char*) {
-  return nullptr;
+CE_API char* ce_path_box(const char* request_json) {
+  using zefra_engine::core_ffi::Json;
+  return zefra_engine::guarded("ce_path_box", static_cast<char*>(nullptr), [&]() -> char* {
+    const std::optional<Json> request = zefra_engine::core_ffi::input(request_json);
+    if (!request || !request->is_object()) return nullptr;
+    const auto element = request->find("element");
+    if (element == request->end() || !element->is_object()) return nullptr;
+    std::vector<zefra_core::geom::P> points;
+    const auto listed = request->find("points");
+    if (listed != request->end() && listed->is_array()) {
+      for (const Json& p : *listed) {
+        if (p.is_array() && p.size() >= 2 && p[0].is_number() && p[1].is_number()) {
+          points.push_back({p[0].get<double>(), p[1].get<double>()});
+        }
+      }
+    }
+    if (points.empty()) return nullptr;
+    Json fitted = *element;
+    zefra_core::connectors::fit(fitted, points);
+    return zefra_engine::core_ffi::answer(fitted);
+  });
 }
 
 CE_API char* ce_connector_route(const char*) {

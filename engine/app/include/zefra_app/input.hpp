@@ -189,7 +189,7 @@ class App {
   board::Board board;
   // Seconds on a monotonic clock; the owner sets it (tests pass their own).
   std::function<double()> clock;
-  // Snapping geometry; none means grid snapping only.
+  // Snapping geometry, the board library's by default; none means grid snapping only.
   std::shared_ptr<snap::Provider> snap_provider;
   draw::Style style;
   // Laser points with their times, for draw::laser_strokes; the owner drops old ones.

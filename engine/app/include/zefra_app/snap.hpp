@@ -1,9 +1,9 @@
 // The snapping geometry the input state machine hands its candidates to: a snapper for one move or
 // resize gesture, distance measures, and the snap lines and bands of a frame's layout guides. The
-// board library owns this geometry; until its snap module is available here the state machine
-// works through this small interface, which the engine fills with the board library's code (and
-// tests with their own). Without a provider nothing snaps except the 24-point grid, and there are
-// no measures or layout lines.
+// board library owns this geometry; the state machine reaches it through this small interface,
+// filled by default with the board library's code (`board_provider`) and by tests with their own.
+// Without a provider nothing snaps except the 24-point grid, and there are no measures or layout
+// lines.
 #pragma once
 
 #include <cstdint>
@@ -55,10 +55,11 @@ class Snapper {
   // Snaps the selection box moved by (dx, dy); `lock_x`/`lock_y` keep an axis that Shift fixed.
   virtual DragSnap drag_measured(const Box& selection, double dx, double dy, bool lock_x,
                                  bool lock_y, double tolerance, double measure_distance) = 0;
-  // Snaps the scales of a resize about `anchor` with the given spans and handle direction.
+  // Snaps the scales of a resize about `anchor` with the given spans and handle direction; a
+  // snap that would bring a scale's magnitude below `min_scale` is not taken.
   virtual ResizeSnap resize(double ax, double ay, double span_x, double span_y, double sx,
-                            double sy, double ux, double uy, bool keep_aspect, double tolerance,
-                            double measure_distance) = 0;
+                            double sy, double ux, double uy, bool keep_aspect, double min_scale,
+                            double tolerance, double measure_distance) = 0;
 };
 
 class Provider {
@@ -75,5 +76,8 @@ class Provider {
   virtual std::vector<std::pair<double, double>> bands(const LayoutGuide& guide,
                                                        double extent) = 0;
 };
+
+// The board library's snapping geometry.
+std::shared_ptr<Provider> board_provider();
 
 }  // namespace zefra_app::snap
