@@ -181,14 +181,26 @@ TEST_F(Renderer, PoolsGrowToTheLayersTheTableAsksFor) {
 TEST_F(Renderer, WithoutDrawablesFramesAreSkippedNotPresented) {
   uint32_t w, h;
   snapshot(w, h);
+  ce_test_no_drawables(engine, true);
+  // A frame already under way when drawables went away may still be presented: count from the
+  // first skipped frame on.
+  const auto skipped_past = [this](uint64_t n) {
+    return wait_turn(kTurnBound, [n](Shared& sh) {
+      std::lock_guard lock(sh.state_lock);
+      return sh.skipped_frames > n;
+    });
+  };
+  ce_set_background(engine, 0xFF0000FFu);
+  ASSERT_TRUE(skipped_past(0));
+  uint64_t skipped = 0;
+  {
+    std::lock_guard lock(engine->shared->state_lock);
+    skipped = engine->shared->skipped_frames;
+  }
   CeStats before{};
   ce_stats(engine, &before);
-  ce_test_no_drawables(engine, true);
   ce_set_background(engine, 0xFF00FF00u);
-  EXPECT_TRUE(wait_turn(kTurnBound, [](Shared& sh) {
-    std::lock_guard lock(sh.state_lock);
-    return sh.skipped_frames >= 1;
-  }));
+  EXPECT_TRUE(skipped_past(skipped));
   CeStats after{};
   ce_stats(engine, &after);
   EXPECT_EQ(after.frames, before.frames);
