@@ -207,8 +207,41 @@ static void shape_networks(void) {
   CHECK(ce_shape_network("{\"kind\":\"line\",\"points\":[[0,0]]}") == NULL);
 }
 
+/* Connectors routed between their targets, placed between new ends, or bent. */
+static void connector_routes(void) {
+  static const char* const kTargets =
+      "\"targets\":{\"a\":{\"x\":0,\"y\":0,\"width\":100,\"height\":100},"
+      "\"b\":{\"x\":300,\"y\":200,\"width\":100,\"height\":100}}";
+  static const char* const kElbow =
+      "\"connector\":{\"kind\":\"arrow\",\"route\":\"elbow\",\"x\":0,\"y\":0,"
+      "\"points\":[[0,0],[1,1]],\"startBinding\":\"a\",\"endBinding\":\"b\"}";
+  char request[1024];
+  snprintf(request, sizeof request, "{%s,%s}", kElbow, kTargets);
+  CHECK_HOLDS(ce_connector_route(request),
+              "\"points\":[[22.0,22.0],[186.0,22.0],[186.0,222.0],[210.0,222.0]]");
+  /* With "bendTo" the ends are not used; the longest middle leg of the route is vertical. */
+  static const char* const kRouted =
+      "\"connector\":{\"kind\":\"arrow\",\"route\":\"elbow\",\"x\":84,\"y\":28,"
+      "\"points\":[[22,22],[186,22],[186,222],[210,222]],\"startBinding\":\"a\","
+      "\"endBinding\":\"b\"}";
+  snprintf(request, sizeof request, "{%s,%s,\"ends\":[[0,0],[9,9]],\"bendTo\":[200]}", kRouted,
+           kTargets);
+  CHECK_HOLDS(ce_connector_route(request), "\"bend\":0.5,\"bendAxis\":\"x\"");
+
+  static const char* const kLine =
+      "\"connector\":{\"kind\":\"line\",\"x\":0,\"y\":0,\"points\":[[0,0],[1,1]]}";
+  snprintf(request, sizeof request, "{%s,\"ends\":[[0,0],[100,50]]}", kLine);
+  CHECK_HOLDS(ce_connector_route(request), "\"points\":[[4.0,4.0],[104.0,54.0]]");
+  /* Ends missing a number count as absent, and an unbound line has nothing to change. */
+  snprintf(request, sizeof request, "{%s,\"ends\":[[0,0],[100]]}", kLine);
+  CHECK(ce_connector_route(request) == NULL);
+  CHECK(ce_connector_route("{\"targets\":{}}") == NULL);
+  CHECK(ce_connector_route("[1]") == NULL);
+}
+
 int main(void) {
   shape_networks();
+  connector_routes();
   operation_undo_and_redo();
   answers_keep_keys_ascending();
   kept_calls();

@@ -283,8 +283,9 @@ class Session {
   // that may have been removed. "full" when the change log no longer reaches back.
   Json delta(std::uint64_t since, const std::unordered_map<NodeId, std::string>& removed_ids,
              bool with_order);
-  // Re-routes connectors whose bound ends changed since `since`.
-  void follow_connectors(std::uint64_t since);
+  // Re-routes the connectors whose own chain or bound elements changed since `since` and
+  // answers those it wrote back, in the order of the connector list.
+  std::vector<NodeId> follow_connectors(std::uint64_t since);
 
   // ---- compact answers ----
 

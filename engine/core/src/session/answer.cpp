@@ -217,8 +217,4 @@ void Session::answer_shift(Json& answer, const Shift& shift, bool forward) const
   }
 }
 
-void Session::follow_connectors(std::uint64_t) {
-  // Connector routing comes with the connector geometry; until then no connector is re-routed.
-}
-
 }  // namespace zefra_core::session

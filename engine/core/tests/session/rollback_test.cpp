@@ -69,6 +69,13 @@ Json board(std::size_t n) {
   elements.push_back(Json{{"id", "c0"}, {"kind", "rectangle"}, {"x", 300}, {"y", 40},
                           {"width", 40}, {"height", 30},
                           {"fills", Json::array({Json{{"type", "image"}, {"file", "c.png"}}})}});
+  // Connectors bound to shapes, so that moves, edits and deletes re-route them.
+  elements.push_back(Json{{"id", "a0"}, {"kind", "arrow"}, {"route", "elbow"}, {"x", 0},
+                          {"y", 0}, {"width", 10}, {"height", 10}, {"points", {{0, 0}, {10, 10}}},
+                          {"startBinding", "e1"}, {"endBinding", "e4"}});
+  elements.push_back(Json{{"id", "l0"}, {"kind", "line"}, {"x", 0}, {"y", 0}, {"width", 10},
+                          {"height", 10}, {"points", {{0, 0}, {10, 10}}},
+                          {"startBinding", "e2"}, {"endBinding", "in1"}});
   return Json{{"elements", std::move(elements)}};
 }
 
@@ -311,6 +318,17 @@ const Maker kMakers[] = {
                   {"selection", {"v0", any_of(rng, ids)}},
                   {"amount", std::uniform_real_distribution<double>(0, 1)(rng)}};
     },
+    // The next shape of a flow, or an arrow to an existing element.
+    [](Rng& rng, const Ids& ids) {
+      Json request{{"op", "flowNext"},
+                   {"id", any_of(rng, ids)},
+                   {"newId", "fn" + std::to_string(rng() % 100)},
+                   {"arrowId", "fa" + std::to_string(rng() % 100)},
+                   {"side", rng() % 5},
+                   {"arrow", {{"route", rng() % 2 == 0 ? "elbow" : "round"}}}};
+      if (rng() % 3 == 0) request["to"] = any_of(rng, ids);
+      return request;
+    },
 };
 
 Json random_request(Rng& rng, const Ids& ids) {
@@ -400,7 +418,8 @@ void exercise(unsigned seed, bool compact) {
     }
     const Json answer = s.op(request);
     // Combining removes elements, so a later request may name too few, and "booleanOp" may
-    // name no group; such a request is refused whole.
+    // name no group, and "flowNext" may start from a removed element; such a request is refused
+    // whole.
     if (answer.contains("error")) {
       const std::string error = answer["error"].is_string() ? answer["error"].get<std::string>() : "";
       static const std::set<std::string> kExpected{

@@ -413,7 +413,6 @@ Json insert_placed(Session&, Request&) { return unavailable("\"insertPlaced\"");
 Json web_card(Session&, Request&) { return unavailable("\"webCard\""); }
 Json eagle_update(Session&, Request&) { return unavailable("\"eagleUpdate\""); }
 Json swatches(Session&, Request&) { return unavailable("\"swatches\""); }
-Json flow_next(Session&, Request&) { return unavailable("\"flowNext\""); }
 
 // The thread count of the parallel edit: the machine's, 4 when unknown, at most 8.
 std::size_t worker_count() {

@@ -96,6 +96,9 @@ Chunks chunks_for(std::size_t records, std::size_t threads);
 Json edit_targets_each(Session& s, Request& r, const std::vector<NodeId>& nodes,
                        const RecordEdit& edit, const EachOptions& options);
 
+// flow.cpp: "flowNext", the next shape of a flow chart joined to its source by an arrow.
+Json flow_next(Session& s, Request& r);
+
 // styles.cpp: "styles", "textStyle" and "replaceFonts", the board's shared styles.
 void add_style_ops(Table& table);
 Json styles_op(Session& s, const Json& request);

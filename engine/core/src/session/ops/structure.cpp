@@ -15,6 +15,7 @@
 #include "session/ops/ops.hpp"
 #include "session/places.hpp"
 #include "session/roles.hpp"
+#include "zefra_core/connectors.hpp"
 #include "zefra_core/session.hpp"
 #include "zefra_core/zefra/board_json.hpp"
 #include "zefra_core/zefra/element.hpp"
@@ -672,16 +673,7 @@ void rebind_copies(Session& s, const std::unordered_map<std::string, std::string
         (!record->contains("startBinding") && !record->contains("endBinding"))) {
       continue;
     }
-    for (const char* key : {"startBinding", "endBinding"}) {
-      const std::optional<std::string> bound = zf::text(*record, key);
-      if (!bound) continue;
-      const auto it = noted.find(*bound);
-      if (it != noted.end()) {
-        (*record)[key] = it->second;
-      } else {
-        record->erase(key);
-      }
-    }
+    connectors::remap(*record, noted);
     records.push_back(std::move(*record));
   }
   if (!records.empty()) (void)s.patch(records);
