@@ -39,6 +39,10 @@ const Table& table() {
     add_paste_ops(built);
     add_vector_ops(built);
     add_boolean_ops(built);
+    add_auto_layout_ops(built);
+    add_arrange_ops(built);
+    add_tidy_ops(built);
+    add_wall_ops(built);
     return built;
   }();
   return t;
