@@ -225,12 +225,13 @@ TEST(SmartOps, MoveInAGridExchanges) {
                                          rect("c", 0, 70, 50, 50), rect("d", 70, 70, 50, 50)}));
   op(s, {{"op", "smartMove"}, {"selection", {"a", "b", "c", "d"}}, {"id", "a"},
          {"target", "d"}, {"swap", false}});
-  // The columns are exchanged and a now lies in the lower row, d in the upper one.
-  EXPECT_NEAR(x_of(s, "a"), 70, 1e-6);
-  EXPECT_NEAR(x_of(s, "d"), 0, 1e-6);
-  EXPECT_GT(y_of(s, "a"), y_of(s, "d"));
-  EXPECT_NEAR(x_of(s, "b"), 70, 1e-6);
-  EXPECT_NEAR(y_of(s, "b"), 0, 1e-6);
+  // The grid stays whole: each of the two takes the other's cell.
+  const std::pair<const char*, std::pair<double, double>> cells[] = {
+      {"a", {70, 70}}, {"b", {70, 0}}, {"c", {0, 70}}, {"d", {0, 0}}};
+  for (const auto& [element, at] : cells) {
+    EXPECT_NEAR(x_of(s, element), at.first, 1e-6) << element;
+    EXPECT_NEAR(y_of(s, element), at.second, 1e-6) << element;
+  }
 }
 
 TEST(SmartOps, RemoveClosesTheGapAndDeletesOnlyMarkedItems) {

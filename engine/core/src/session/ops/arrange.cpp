@@ -111,8 +111,9 @@ std::vector<std::size_t> indices_of(const SmartItems& items, const Json& value) 
   return out;
 }
 
-smart::Rows moved_lines(const smart::Rows& lines, std::size_t m, std::size_t t,
-                        const Json& request) {
+// The lines after m takes t's place, and whether the two were exchanged.
+std::pair<smart::Rows, bool> moved_lines(const smart::Rows& lines, std::size_t m, std::size_t t,
+                                         const Json& request) {
   const bool single =
       lines.size() == 1 ||
       std::all_of(lines.begin(), lines.end(), [](const auto& l) { return l.size() == 1; });
@@ -129,7 +130,7 @@ smart::Rows moved_lines(const smart::Rows& lines, std::size_t m, std::size_t t,
         }
       }
     }
-    return out;
+    return {out, true};
   }
   std::vector<std::size_t> flat;
   for (const auto& line : lines) flat.insert(flat.end(), line.begin(), line.end());
@@ -137,10 +138,10 @@ smart::Rows moved_lines(const smart::Rows& lines, std::size_t m, std::size_t t,
   const std::size_t p = target == flat.end() ? 0 : static_cast<std::size_t>(target - flat.begin());
   std::erase(flat, m);
   flat.insert(flat.begin() + static_cast<std::ptrdiff_t>(std::min(p, flat.size())), m);
-  if (lines.size() == 1) return {flat};
+  if (lines.size() == 1) return {{flat}, false};
   out.clear();
   for (const std::size_t i : flat) out.push_back({i});
-  return out;
+  return {out, false};
 }
 
 Json arrange(Session& s, Request& r) {
@@ -165,8 +166,21 @@ Json arrange(Session& s, Request& r) {
       const auto m = id ? index_of(*items, *id) : std::nullopt;
       const auto t = target ? index_of(*items, *target) : std::nullopt;
       if (!m || !t) return answer_selection(s, r);
-      places = smart::relay(items->boxes, moved_lines(a->rows, *m, *t, r.json), false, false,
-                            *a, 0, 0);
+      const auto [lines, exchanged] = moved_lines(a->rows, *m, *t, r.json);
+      const bool grid = a->rows.size() > 1 && std::any_of(a->rows.begin(), a->rows.end(),
+                                                           [](const auto& l) { return l.size() > 1; });
+      if (exchanged && grid) {
+        // Rows keep each item's offset from the row's top as measured on its box, so two items
+        // exchanged across rows would carry their old rows' offsets along and break the grid.
+        // Laid out from the boxes with the two places exchanged, every slot reads as before.
+        std::vector<smart::B> boxes = items->boxes;
+        std::swap(boxes[*m].x, boxes[*t].x);
+        std::swap(boxes[*m].y, boxes[*t].y);
+        const smart::Arrangement had{a->gap_x, a->gap_y, lines};
+        places = smart::relay(boxes, lines, false, false, had, 0, 0);
+      } else {
+        places = smart::relay(items->boxes, lines, false, false, *a, 0, 0);
+      }
     } else {
       const Json* marked = zf::member(r.json, "marked");
       removed = indices_of(*items, marked ? *marked : Json());
