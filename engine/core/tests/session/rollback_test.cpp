@@ -329,6 +329,78 @@ const Maker kMakers[] = {
       if (rng() % 3 == 0) request["to"] = any_of(rng, ids);
       return request;
     },
+    // Auto layout: switched on and off, updated, child settings and layout grids.
+    [](Rng& rng, const Ids& ids) {
+      return Json{{"op", rng() % 2 == 0 ? "toggleAutoLayout" : "removeAutoLayout"},
+                  {"selection", {any_of(rng, ids), any_of(rng, ids)}}};
+    },
+    [](Rng&, const Ids&) {
+      return Json{{"op", "toggleAutoLayout"}, {"selection", {"f"}}};
+    },
+    [](Rng& rng, const Ids&) {
+      static const char* const kDirections[] = {"horizontal", "vertical", "masonry"};
+      Json set = {{"gap", rng() % 20}, {"padding", {rng() % 9}}};
+      if (rng() % 2 == 0) set["direction"] = kDirections[rng() % 3];
+      return Json{{"op", "updateAutoLayout"}, {"selection", {"f"}}, {"set", set}};
+    },
+    [](Rng& rng, const Ids& ids) {
+      return Json{{"op", "setLayoutChild"},
+                  {"selection", {"in1", any_of(rng, ids)}},
+                  {"set", {{"minW", rng() % 30}, {"absolute", rng() % 2 == 0}}}};
+    },
+    [](Rng& rng, const Ids& ids) {
+      return Json{{"op", "layoutGrids"},
+                  {"selection", {"f", any_of(rng, ids)}},
+                  {"grids", rng() % 3 == 0 ? Json("bad") : Json::array()}};
+    },
+    // Smart arrangements of a few siblings.
+    [](Rng& rng, const Ids& ids) {
+      static const char* const kOps[] = {"tidyUp", "smartGap", "smartMove", "smartRemove",
+                                         "smartDuplicate"};
+      const std::string a = any_of(rng, ids);
+      const std::string b = any_of(rng, ids);
+      return Json{{"op", kOps[rng() % 5]},
+                  {"selection", {"in0", "in1", "in2", a}},
+                  {"gap", rng() % 40},
+                  {"id", "in0"},
+                  {"target", rng() % 2 == 0 ? "in2" : b},
+                  {"marked", {"in1", b}}};
+    },
+    [](Rng& rng, const Ids& ids) {
+      return Json{{"op", "smartRelay"},
+                  {"rows", {{"e1", "e2"}, Json::array(), {any_of(rng, ids), "e4"}}},
+                  {"gapX", rng() % 30},
+                  {"gapY", 5}};
+    },
+    // Arranging many elements: the board, a grid of a few.
+    [](Rng&, const Ids&) { return Json{{"op", "tidyBoard"}}; },
+    [](Rng& rng, const Ids& ids) {
+      return Json{{"op", "arrangeGrid"},
+                  {"selection", {any_of(rng, ids), any_of(rng, ids), any_of(rng, ids)}},
+                  {"gap", rng() % 50}};
+    },
+    // Masonry walls, several at once, and drops.
+    [](Rng& rng, const Ids& ids) {
+      return Json{{"op", "masonry"},
+                  {"selection", rng() % 2 == 0 ? Json{"f"} : Json{any_of(rng, ids), "e5"}},
+                  {"columns", rng() % 4}};
+    },
+    [](Rng& rng, const Ids& ids) {
+      return Json{{"op", "masonryMany"},
+                  {"groups", {{any_of(rng, ids), "e7"}, Json::array(), {"in2"}}},
+                  {"columns", {rng() % 3}},
+                  {"width", 40},
+                  {"place", {any_offset(rng), 500, 10}},
+                  {"dropEmpty", {"f"}}};
+    },
+    [](Rng& rng, const Ids& ids) {
+      return Json{{"op", "drop"},
+                  {"selection", {any_of(rng, ids)}},
+                  {"offset", {any_offset(rng), 0}},
+                  {"point", {rng() % 2 == 0 ? 100.0 : 900.0, 350}},
+                  {"start", {0, 0}},
+                  {"absolute", rng() % 3 == 0}};
+    },
 };
 
 Json random_request(Rng& rng, const Ids& ids) {
@@ -425,7 +497,8 @@ void exercise(unsigned seed, bool compact) {
       static const std::set<std::string> kExpected{
           "nothing to combine", "not a live boolean", "not a picture", "no picture",
           "nothing selected",   "could not group",    "no such layer", "no image fill",
-          "no crop"};
+          "no crop", "grids?", "not a smart selection", "not evenly spaced",
+          "nothing marked"};
       EXPECT_TRUE(kExpected.count(error) > 0) << answer.dump();
       EXPECT_TRUE(s.document().dump() == before) << "refusal changed: " << request.dump();
       continue;

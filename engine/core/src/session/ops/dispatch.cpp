@@ -41,6 +41,10 @@ const Table& table() {
     add_boolean_ops(built);
     add_mask_ops(built);
     add_crop_ops(built);
+    add_auto_layout_ops(built);
+    add_arrange_ops(built);
+    add_tidy_ops(built);
+    add_wall_ops(built);
     return built;
   }();
   return t;

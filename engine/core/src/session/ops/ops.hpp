@@ -15,7 +15,9 @@
 #include <utility>
 #include <vector>
 
+#include "quadrel_doc/node.hpp"
 #include "quadrel_doc/paint.hpp"
+#include "zefra_core/layout/smart.hpp"
 #include "zefra_core/session.hpp"
 
 namespace zefra_core::session::ops {
@@ -135,6 +137,55 @@ void add_mask_ops(Table& table);
 // crop.cpp: "imageCrop", the crop of an element's picture paint.
 void add_crop_ops(Table& table);
 Json image_crop_op(Session& s, Request& r);
+
+// auto_layout.cpp: "toggleAutoLayout", "removeAutoLayout", "updateAutoLayout", "setLayoutChild"
+// and "layoutGrids".
+void add_auto_layout_ops(Table& table);
+// Applies the auto-layout fields of an update request; a request that is not an object changes
+// nothing.
+void apply_auto_layout(quadrel_doc::node::AutoLayout& layout, const Json& update);
+// Applies the size limits, absolute flag and constraints of an update request to a node.
+void apply_layout_child(quadrel_doc::node::Node& node, const Json& update);
+// Applies `update` to every listed frame that has an auto layout and lays it out again; with
+// neither flag, frames it would not change are left alone. A direction change ends a masonry
+// wall; a direction change or a column count clears the children's column pins.
+void update_auto_layout(edit::Ops& ops, const Json& update, bool direction_changed,
+                        bool columns_given);
+
+// arrange.cpp: "tidyUp", "smartGap", "smartMove", "smartRemove", "smartRelay" and
+// "smartDuplicate".
+void add_arrange_ops(Table& table);
+
+// Sibling elements that may form an arrangement, with their board boxes.
+struct SmartItems {
+  std::vector<std::string> ids;
+  std::vector<NodeId> nodes;
+  std::vector<smart::B> boxes;
+};
+// At least two ids, all naming unlocked nodes of one parent that is no auto-layout frame.
+std::optional<SmartItems> smart_items(const Session& s, const std::vector<std::string>& ids);
+smart::B box_of_node(const quadrel_doc::Document& doc, NodeId node);
+
+// An element to put with its record's top-left at (x, y).
+struct MoveTo {
+  std::string id;
+  double x = 0;
+  double y = 0;
+};
+// The moves that bring each element's box to its new place, kept relative to its record's
+// place; elements already there (within 1e-6) are left out.
+std::vector<MoveTo> moves_to(const Session& s, const std::vector<std::string>& ids,
+                             const std::vector<NodeId>& nodes, const std::vector<smart::B>& boxes,
+                             const std::vector<smart::Point>& places);
+// Puts elements at absolute positions, parents before their descendants, and settles their
+// parents; unknown ids are ignored.
+void move_elements(Session& s, const std::vector<MoveTo>& moves);
+
+// tidy.cpp: "tidyBoard" and "arrangeGrid".
+void add_tidy_ops(Table& table);
+
+// walls.cpp: "masonry", "masonryMany" and "drop".
+void add_wall_ops(Table& table);
 
 // The element ids of nodes, in the given order; nodes without an element id are left out.
 Json element_ids_json(const Session& s, const std::vector<NodeId>& nodes);
