@@ -80,6 +80,7 @@ AppDelegate::AppDelegate()
 
 AppDelegate::~AppDelegate() {
   alive_.reset();
+  QuitAlways::shared().willTerminate = nullptr;
   scene.onEdit = nullptr;
   delete window;  // owns the canvas
 }
@@ -171,33 +172,36 @@ void AppDelegate::applicationDidFinishLaunching() {
 // ---- termination ---------------------------------------------------------------------------
 
 bool AppDelegate::waitForSaves(std::chrono::milliseconds bound) {
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  auto left = [&] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  };
+  // A save from the board library's document is queued for writing by the core queue: wait for
+  // that queue first, or the write may not be queued yet.
+  if (tessary_core::CoreShadow* shadow = scene.coreShadow()) {
+    auto done = std::make_shared<tessary_core::PumpSignal>();
+    shadow->afterQueued([done] { done->finish(); });
+    if (!done->waitFor(left())) return false;
+  }
   auto done = std::make_shared<tessary_core::PumpSignal>();
   saveQueue().async([done] { done->finish(); });
-  return done->waitFor(bound);
+  return done->waitFor(left());
 }
 
 int AppDelegate::applicationWillTerminate() {
   if (terminated_) return exitCode_;
   terminated_ = true;
   saveNow();
-  bool landed = true;
-  // Every edit made before the quit reaches the board library and its save is queued.
-  if (tessary_core::CoreShadow* shadow = scene.coreShadow()) {
-    auto done = std::make_shared<tessary_core::PumpSignal>();
-    shadow->later([done](CeSession*) { done->finish(); });
-    if (!done->waitFor(kQuitWait)) {
-      landed = false;
-      std::printf("quit: the board library was still busy after %lld s; the last edits are not saved\n",
-                  static_cast<long long>(kQuitWait.count()));
-    }
-  }
-  if (landed && !waitForSaves(kQuitWait)) {
-    landed = false;
-    std::printf("quit: the board was still being written after %lld s\n",
+  // Every edit made before the quit has reached the board library and its write has landed,
+  // unless a queue is stuck: then the quit ends after the bound and says so.
+  const bool landed = waitForSaves(kQuitWait);
+  if (!landed) {
+    std::printf("quit: the board was still being saved after %lld s; the last edits may be lost\n",
                 static_cast<long long>(kQuitWait.count()));
+  } else if (lastSaveFailed_.load()) {
+    std::printf("quit: the last save failed\n");
   }
   exitCode_ = !landed || lastSaveFailed_.load() ? 1 : 0;
-  if (exitCode_ != 0 && landed) std::printf("quit: the last save failed\n");
   std::fflush(stdout);
   return exitCode_;
 }
