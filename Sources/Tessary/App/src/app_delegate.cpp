@@ -1,5 +1,7 @@
 #include "tessary_app/app_delegate.hpp"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <system_error>
@@ -28,6 +30,7 @@
 #include "tessary_core/workspace.hpp"
 #include "zefra_engine/ce_base.h"
 #include "zefra_engine/ce_core.h"
+#include "zefra_engine/ce_render.h"
 #include "zefra_engine/ce_workspace.h"
 
 namespace tessary_app {
@@ -167,6 +170,31 @@ void AppDelegate::applicationDidFinishLaunching() {
   } else {
     openStartBoard();
   }
+
+  // The renderer's statistics once a second, for diagnosis.
+  if (Launch::env("CE_DEBUG")) {
+    auto* stats = new QTimer(window);
+    QObject::connect(stats, &QTimer::timeout, [this, alive] {
+      if (!alive.expired()) printStats();
+    });
+    stats->start(1000);
+  }
+}
+
+void AppDelegate::printStats() const {
+  CeStats s{};
+  if (canvas && canvas->engine()) ce_stats(canvas->engine(), &s);
+  double ramMB = 0;
+  if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+    long pages = 0, resident = 0;
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) == 2) {
+      ramMB = double(resident) * double(sysconf(_SC_PAGE_SIZE)) / 1048576.0;
+    }
+    std::fclose(f);
+  }
+  std::printf("[stats] inflight %u demand %u warm_left %u blank %u drawn %u pools %u/%u/%u/%u/%u RAM %.0f\n",
+              s.inflight, s.demand, s.warm_left, s.blank, s.drawn, s.pool_used[0], s.pool_used[1],
+              s.pool_used[2], s.pool_used[3], s.pool_used[4], ramMB);
 }
 
 // ---- termination ---------------------------------------------------------------------------
@@ -210,11 +238,9 @@ int AppDelegate::applicationWillTerminate() {
 
 bool AppDelegate::windowShouldClose() {
   if (scripted()) return true;
-  if (window && window->isFullScreen()) {
-    backgroundAfterFullScreen = true;
-    window->showNormal();
-  }
-  goToBackground();
+  // The hidden window can only come back through a menu-bar item or a second launch; this
+  // program has neither yet, so closing the window quits (and saves) instead of hiding it.
+  QuitAlways::shared().quit();
   return false;
 }
 
@@ -257,7 +283,11 @@ void AppDelegate::openBoard(const Path& url) {
   canvas->title = nameOf(url);
   window->setWindowTitle(QString::fromStdString(canvas->title) + QStringLiteral("[*]"));
   canvas->withoutFrames([&] {
-    scene.load(std::move(opened->board), opened->session.release());
+    CeSession* session = opened->session.release();
+    scene.load(std::move(opened->board), session);
+    // Without a session of its own the mirror would still hold the previous board: make it
+    // again from the board just read.
+    if (!session && scene.coreShadow()) scene.setCoreMode(scene.coreMode());
     // What was just read is what is on disk: nothing to write until the board changes.
     cleanRevision_ = scene.revision;
     cleanCamera_ = scene.doc.camera;

@@ -99,6 +99,8 @@ class AppDelegate {
  private:
   void openStartBoardGuarded(const Path& url);
   void showError(const std::string& text);
+  // One "[stats]" line of the renderer's statistics and the resident memory.
+  void printStats() const;
   // The board changed since it was opened or last queued for saving.
   bool changedSinceSave() const;
   bool performMenu(std::string_view action, int tag);
