@@ -54,7 +54,9 @@ struct StartupDisplay {
     ssize_t n = spawned == 0 ? ::read(fds[0], buf, sizeof buf - 1) : -1;
     ::close(fds[0]);
     if (n <= 0) return;
-    setenv("DISPLAY", (":" + std::string(buf, std::strcspn(buf, "\n"))).c_str(), 1);
+    std::string name(":");
+    name.append(buf, std::strcspn(buf, "\n"));
+    setenv("DISPLAY", name.c_str(), 1);
     ok = true;
   }
   ~StartupDisplay() {

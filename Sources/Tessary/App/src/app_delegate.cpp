@@ -226,10 +226,10 @@ int AppDelegate::applicationWillTerminate() {
   if (!landed) {
     std::printf("quit: the board was still being saved after %lld s; the last edits may be lost\n",
                 static_cast<long long>(kQuitWait.count()));
-  } else if (lastSaveFailed_.load()) {
+  } else if (lastSaveFailed_->load()) {
     std::printf("quit: the last save failed\n");
   }
-  exitCode_ = !landed || lastSaveFailed_.load() ? 1 : 0;
+  exitCode_ = !landed || lastSaveFailed_->load() ? 1 : 0;
   std::fflush(stdout);
   return exitCode_;
 }
@@ -400,8 +400,8 @@ void AppDelegate::saveNow() {
 
   std::weak_ptr<int> alive = alive_;
   // Reports a write's outcome on the main thread; a failed save is written again next time.
-  auto report = [this, alive](std::optional<std::string> message) {
-    lastSaveFailed_.store(message.has_value());
+  auto report = [this, alive, failed = lastSaveFailed_](std::optional<std::string> message) {
+    failed->store(message.has_value());
     MainPump::post([this, alive, message] {
       if (alive.expired()) return;
       if (message) cleanRevision_.reset();

@@ -77,7 +77,7 @@ class AppDelegate {
   // Waits until every write queued so far has landed, at most `bound`; false when it has not.
   bool waitForSaves(std::chrono::milliseconds bound);
   // Whether the last save that finished failed.
-  bool lastSaveFailed() const { return lastSaveFailed_.load(); }
+  bool lastSaveFailed() const { return lastSaveFailed_->load(); }
 
   // The serial queue of every board package write.
   static tessary_core::CoreQueue& saveQueue();
@@ -108,7 +108,8 @@ class AppDelegate {
 
   std::unique_ptr<QTimer> autosaveTimer_;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
-  std::atomic<bool> lastSaveFailed_{false};
+  // Shared with queued writes, which may finish after the delegate is gone.
+  std::shared_ptr<std::atomic<bool>> lastSaveFailed_ = std::make_shared<std::atomic<bool>>(false);
   std::optional<std::int64_t> cleanRevision_;
   tessary_core::Camera cleanCamera_;
   bool terminated_ = false;
