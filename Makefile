@@ -1,11 +1,13 @@
 # make test   installs what is missing, builds with ASan and UBSan, runs every test
 # make bench  builds in release mode and runs the benchmarks
+# make run    builds in release mode and starts Tessary (under Xvfb when there is no display)
 JOBS        ?= $(shell nproc)
 TEST_DIR    ?= build/test
 BENCH_DIR   ?= build/bench
+RUN_DIR     ?= build/release
 WERROR      ?= $(if $(CI),ON,OFF)
 
-.PHONY: deps test bench clean
+.PHONY: deps test bench run clean
 
 deps:
 	./scripts/install-deps
@@ -23,6 +25,17 @@ bench: deps
 	cmake --build $(BENCH_DIR) -j $(JOBS)
 	@set -e; for b in $(BENCH_DIR)/bench/*; do \
 	  if [ -x "$$b" ] && [ -f "$$b" ]; then echo "== $$(basename $$b)"; "$$b"; fi; done
+
+run: deps
+	cmake -S . -B $(RUN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	  -DTESSARY_SANITIZE=OFF -DTESSARY_TESTS=OFF -DTESSARY_BENCH=OFF
+	cmake --build $(RUN_DIR) -j $(JOBS) --target tessary
+	@if [ -n "$$DISPLAY" ] || [ -n "$$WAYLAND_DISPLAY" ]; then \
+	  $(RUN_DIR)/Sources/Tessary/App/tessary $(ARGS); \
+	else \
+	  echo "run: no display; starting Tessary under Xvfb"; \
+	  xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp" $(RUN_DIR)/Sources/Tessary/App/tessary $(ARGS); \
+	fi
 
 clean:
 	rm -rf build

@@ -1,7 +1,7 @@
 // The workspace and board-move exports. The workspace record, its naming requests and the move
 // log belong to the board library's workspace; the other handlers a names request reaches belong
-// to the picture-library, pocket, lens and direction services. Until each is in, its route (and
-// the move log) answers as for an unusable request.
+// to the picture-library, pocket, lens and direction services. Until each is in, its route
+// answers as for an unusable request.
 #include "core_ffi/workspace.hpp"
 
 #include <array>
@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core_ffi/frame.hpp"
+#include "zefra_core/workspace/moves.hpp"
 #include "zefra_core/workspace/names.hpp"
 #include "zefra_engine/ce_workspace.h"
 
@@ -81,13 +82,25 @@ CE_API char* ce_workspace_names(const char* request_json) {
 }
 
 CE_API uint64_t ce_board_move_count(void) {
-  return 0;
+  return zefra_engine::contained(std::uint64_t{0}, [] { return zefra_core::workspace::move_count(); });
 }
 
-CE_API void ce_board_moved(const char*, const char*) {}
+CE_API void ce_board_moved(const char* from, const char* to) {
+  (void)zefra_engine::contained(0, [&] {
+    const std::optional<std::string_view> old = ffi::text_input(from);
+    if (!old) return 0;
+    zefra_core::workspace::note_moved(*old, to ? ffi::text_input(to) : std::nullopt);
+    return 0;
+  });
+}
 
-CE_API char* ce_board_save_target_since(const char*, uint64_t) {
-  return nullptr;
+CE_API char* ce_board_save_target_since(const char* path, uint64_t since) {
+  return zefra_engine::contained(static_cast<char*>(nullptr), [&]() -> char* {
+    const std::optional<std::string_view> at = ffi::text_input(path);
+    if (!at) return nullptr;
+    const std::optional<std::string> target = zefra_core::workspace::save_target_since(*at, since);
+    return target ? ffi::output(*target) : nullptr;
+  });
 }
 
 }  // extern "C"

@@ -308,8 +308,9 @@ void Gpu::present() {
   eglQuerySurface(display_, surface_, EGL_HEIGHT, &h);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, canvas_fbo_);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  // The canvas is drawn top-down; flip it into the window's bottom-up framebuffer.
-  glBlitFramebuffer(0, 0, GLint(width_), GLint(height_), 0, h, w, 0, GL_COLOR_BUFFER_BIT,
+  // The canvas and the window's framebuffer both keep GL's bottom-up rows (the snapshot turns
+  // them top-down), so the copy keeps them as they are.
+  glBlitFramebuffer(0, 0, GLint(width_), GLint(height_), 0, 0, w, h, GL_COLOR_BUFFER_BIT,
                     GL_NEAREST);
   eglSwapBuffers(display_, surface_);
 }

@@ -412,6 +412,12 @@ Result<void> save(const BoardDocument& board, const Path& folder) {
   return files::writeAtomic(folder / "board.json", *flat);
 }
 
+bool unconverted(const Path& folder) {
+  Registries& r = registries();
+  std::lock_guard<std::mutex> hold(r.lock);
+  return r.unconverted.count(folderKey(folder)) > 0;
+}
+
 Result<void> saveCore(const BoardDocument& rest, std::string_view document, const Path& folder) {
   if (Result<void> made = makeAssetsFolder(folder); !made) return made;
   const Clock::time_point t0 = Clock::now();

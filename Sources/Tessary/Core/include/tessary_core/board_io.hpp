@@ -70,6 +70,9 @@ Result<void> save(const BoardDocument& board, const Path& folder);
 // Writes core form from the board without elements and the library's stored document bytes.
 Result<void> saveCore(const BoardDocument& rest, std::string_view document, const Path& folder);
 
+// Whether the folder's flat board stayed flat when it was opened in this run (its conversion was
+// refused), so it must not be written in core form.
+bool unconverted(const Path& folder);
 // The format of a board newer than this version opened from the folder in this run, if any.
 std::optional<std::int64_t> newerFormat(const Path& folder);
 // "This board was saved by a newer Zefra (format N). Update Zefra to change it; it is open read

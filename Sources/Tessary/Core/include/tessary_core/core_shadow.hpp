@@ -93,6 +93,8 @@ class CoreShadow {
   }
   // Queues work with the session without waiting (skipped without a session).
   void later(std::function<void(CeSession*)> work);
+  // Queues `job` to run after everything queued before it, with or without a session.
+  void afterQueued(std::function<void()> job) { queue_.async(std::move(job)); }
   bool onQueue() const { return queue_.onQueue(); }
 
   // ---- operations ----
