@@ -42,7 +42,7 @@ void JournalledEdits(benchmark::State& state) {
   Document d = board(size);
   std::vector<NodeId> frames;
   // The same ten frames receive the edits in every size, so that only the document size differs.
-  for (const auto& [id, n] : d.nodes) {
+  for (const auto& [id, n] : d.nodes()) {
     if (n.kind.is<NodeKind::Frame>() && frames.size() < kParents) frames.push_back(id);
   }
   const std::uint64_t first_new = d.next_id + 1;

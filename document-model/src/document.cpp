@@ -6,6 +6,7 @@
 #include <ostream>
 #include <tuple>
 
+#include "document_access.hpp"
 #include "quadrel_doc/image_bytes.hpp"
 #include "quadrel_doc/json_io.hpp"
 
@@ -87,7 +88,7 @@ Value tree_id_map(const std::map<NodeId, T>& map) {
 }
 
 struct DocumentReader {
-  static void nodes(const Value& v, Document& d) { read_id_map(v, d.nodes); }
+  static void nodes(const Value& v, Document& d) { read_id_map(v, DocumentAccess::nodes(d)); }
   static void guides(const Value& v, Document& d) { read_id_map(v, d.guides); }
   static void images(const Value& v, Document& d) { d.images = image_bytes::read_images(v); }
 };
@@ -140,7 +141,7 @@ Document Document::make_new(std::string name) {
 
 NodeId Document::add_page(std::string page_name) {
   NodeId id;
-  if (next_id < kMaxId && !nodes.contains(NodeId{next_id + 1})) {
+  if (next_id < kMaxId && !nodes_.contains(NodeId{next_id + 1})) {
     id = NodeId{next_id + 1};
     next_id = id.value;
   } else {
@@ -156,7 +157,7 @@ NodeId Document::add_page(std::string page_name) {
   // Recorded like any other insertion, so that restoring an open journal takes the page back out.
   touch(id);
   touch_pages();
-  nodes.insert_or_assign(id, std::move(page));
+  nodes_.insert_or_assign(id, std::move(page));
   pages.push_back(id);
   structural_reset();
   return id;
@@ -164,7 +165,7 @@ NodeId Document::add_page(std::string page_name) {
 
 bool operator==(const Document& l, const Document& r) {
   const auto persisted = [](const Document& d) {
-    return std::tie(d.name, d.kind, d.nodes, d.pages, d.styles, d.style_meta, d.flows, d.variables,
+    return std::tie(d.name, d.kind, d.nodes_, d.pages, d.styles, d.style_meta, d.flows, d.variables,
                     d.variable_collections, d.guides, d.prototype_device, d.comments, d.library,
                     d.library_page, d.images, d.next_id);
   };
@@ -191,14 +192,28 @@ bool is_container(const node::NodeKind& kind) {
   }
 }
 
+void Document::put_stored(node::Node node) {
+  const NodeId id = node.id;
+  nodes_.insert_or_assign(id, std::move(node));
+}
+
+node::Node* Document::unjournaled(NodeId id) {
+  const auto it = nodes_.find(id);
+  return it == nodes_.end() ? nullptr : &it->second;
+}
+
+void Document::name_node(NodeId id, std::string source_id) {
+  if (const auto it = nodes_.find(id); it != nodes_.end()) it->second.source_id = std::move(source_id);
+}
+
 const node::Node* Document::get(NodeId id) const {
-  const auto it = nodes.find(id);
-  return it == nodes.end() ? nullptr : &it->second;
+  const auto it = nodes_.find(id);
+  return it == nodes_.end() ? nullptr : &it->second;
 }
 
 node::Node* Document::get_mut(NodeId id) {
-  const auto it = nodes.find(id);
-  if (it == nodes.end()) return nullptr;
+  const auto it = nodes_.find(id);
+  if (it == nodes_.end()) return nullptr;
   touch(id);
   mark_node_dirty(id);
   return &it->second;
@@ -208,21 +223,21 @@ DocResult<NodeId> Document::insert(NodeId parent, node::Node node) {
   const NodeId id = node.id;
   touch(parent);
   touch(id);
-  const auto pit = nodes.find(parent);
-  if (pit == nodes.end()) return DocError{DocError::Kind::NotFound, parent};
+  const auto pit = nodes_.find(parent);
+  if (pit == nodes_.end()) return DocError{DocError::Kind::NotFound, parent};
   if (!is_container(pit->second.kind)) return DocError{DocError::Kind::NotContainer, parent};
   pit->second.children.push_back(id);
   node.parent = parent;
   next_id = std::max(next_id, id.value);
-  nodes.insert_or_assign(id, std::move(node));
+  nodes_.insert_or_assign(id, std::move(node));
   mark_node_dirty(parent);
   mark_node_dirty(id);
   return id;
 }
 
 DocResult<std::vector<node::Node>> Document::remove(NodeId id) {
-  const auto it = nodes.find(id);
-  if (it == nodes.end()) return DocError{DocError::Kind::NotFound, id};
+  const auto it = nodes_.find(id);
+  if (it == nodes_.end()) return DocError{DocError::Kind::NotFound, id};
   const std::optional<NodeId> parent = it->second.parent;
 
   if (journal) {
@@ -243,7 +258,7 @@ DocResult<std::vector<node::Node>> Document::remove(NodeId id) {
   }
 
   if (parent) {
-    if (const auto pit = nodes.find(*parent); pit != nodes.end()) {
+    if (const auto pit = nodes_.find(*parent); pit != nodes_.end()) {
       std::erase(pit->second.children, id);
     }
   }
@@ -257,7 +272,7 @@ DocResult<std::vector<node::Node>> Document::remove(NodeId id) {
   while (!stack.empty()) {
     const NodeId cur = stack.back();
     stack.pop_back();
-    auto nh = nodes.extract(cur);
+    auto nh = nodes_.extract(cur);
     if (nh.empty()) continue;
     const auto& kids = nh.mapped().children;
     stack.insert(stack.end(), kids.rbegin(), kids.rend());
@@ -275,7 +290,7 @@ DocResult<std::vector<node::Node>> Document::remove(NodeId id) {
 
 DocResult<void> Document::reparent_at(NodeId id, NodeId new_parent, std::size_t index,
                                       std::optional<std::size_t> hint) {
-  if (nodes.empty()) {
+  if (nodes_.empty()) {
     return DocError{id == new_parent ? DocError::Kind::Cycle : DocError::Kind::NotFound,
                     id == new_parent ? id : new_parent};
   }
@@ -283,17 +298,17 @@ DocResult<void> Document::reparent_at(NodeId id, NodeId new_parent, std::size_t 
   // looping here.
   {
     const node::Node* cur = get(new_parent);
-    for (std::size_t steps = 0; cur && cur->parent && steps <= nodes.size(); ++steps) {
+    for (std::size_t steps = 0; cur && cur->parent && steps <= nodes_.size(); ++steps) {
       if (*cur->parent == id) return DocError{DocError::Kind::Cycle, id};
       cur = get(*cur->parent);
     }
   }
   if (id == new_parent) return DocError{DocError::Kind::Cycle, id};
-  const auto npit = nodes.find(new_parent);
-  if (npit == nodes.end()) return DocError{DocError::Kind::NotFound, new_parent};
+  const auto npit = nodes_.find(new_parent);
+  if (npit == nodes_.end()) return DocError{DocError::Kind::NotFound, new_parent};
   if (!is_container(npit->second.kind)) return DocError{DocError::Kind::NotContainer, new_parent};
-  const auto it = nodes.find(id);
-  if (it == nodes.end()) return DocError{DocError::Kind::NotFound, id};
+  const auto it = nodes_.find(id);
+  if (it == nodes_.end()) return DocError{DocError::Kind::NotFound, id};
 
   const std::optional<NodeId> old_parent = it->second.parent;
   if (old_parent) touch(*old_parent);
@@ -301,7 +316,7 @@ DocResult<void> Document::reparent_at(NodeId id, NodeId new_parent, std::size_t 
   touch(id);
 
   if (old_parent) {
-    if (const auto opit = nodes.find(*old_parent); opit != nodes.end()) {
+    if (const auto opit = nodes_.find(*old_parent); opit != nodes_.end()) {
       auto& kids = opit->second.children;
       if (hint && *hint < kids.size() && kids[*hint] == id) {
         kids.erase(kids.begin() + static_cast<std::ptrdiff_t>(*hint));
@@ -322,7 +337,7 @@ DocResult<void> Document::reparent_at(NodeId id, NodeId new_parent, std::size_t 
 
 NodeId Document::next_gap_id() {
   const auto scan = [this](std::uint64_t g) -> std::optional<std::uint64_t> {
-    for (auto it = nodes.lower_bound(NodeId{g}); it != nodes.end() && it->first.value == g; ++it) {
+    for (auto it = nodes_.lower_bound(NodeId{g}); it != nodes_.end() && it->first.value == g; ++it) {
       if (g == kMaxId) return std::nullopt;
       ++g;
     }
@@ -340,7 +355,7 @@ NodeId Document::next_gap_id() {
 geom::Affine Document::world_transform(NodeId id) const {
   std::vector<const geom::Affine*> chain;
   const node::Node* cur = get(id);
-  while (cur && chain.size() <= nodes.size()) {
+  while (cur && chain.size() <= nodes_.size()) {
     chain.push_back(&cur->transform);
     cur = cur->parent ? get(*cur->parent) : nullptr;
   }
@@ -432,7 +447,7 @@ void write_text(json_io::TextWriter& w, const Document& v) {
   write_member(w, "name", v.name);
   write_member(w, "kind", v.kind);
   w.key("nodes");
-  write_id_map(w, v.nodes);
+  write_id_map(w, v.nodes());
   write_member(w, "pages", v.pages);
   write_member(w, "styles", v.styles);
   write_member(w, "style_meta", v.style_meta);
@@ -486,7 +501,7 @@ Value to_tree(const Document& v) {
   Value o = Value::object();
   o["name"] = to_tree(v.name);
   o["kind"] = quadrel_doc::to_tree(v.kind);
-  o["nodes"] = tree_id_map(v.nodes);
+  o["nodes"] = tree_id_map(v.nodes());
   o["pages"] = to_tree(v.pages);
   o["styles"] = to_tree(v.styles);
   o["style_meta"] = to_tree(v.style_meta);

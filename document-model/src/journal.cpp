@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "document_access.hpp"
+
 namespace quadrel_doc {
 
 namespace {
@@ -91,10 +93,10 @@ Journal Document::restore(Journal j) {
   const bool listed = j.before.size() <= kRestoreListLimit;
   for (auto& [id, image] : j.before) {
     if (!image) {
-      nodes.erase(id);
+      nodes_.erase(id);
       if (listed) record_removal(id);
     } else {
-      nodes.insert_or_assign(id, std::move(*image));
+      nodes_.insert_or_assign(id, std::move(*image));
       if (listed) mark_node_dirty(id);
     }
   }
@@ -171,8 +173,9 @@ DocResult<void> Command::apply(Document& doc) && {
     if (ins->nodes.empty()) return DocError{DocError::Kind::NotFound, ins->parent};
     doc.touch(ins->parent);
     for (const node::Node& n : ins->nodes) doc.touch(n.id);
+    Document::NodeMap& nodes = DocumentAccess::nodes(doc);
     node::Node* parent = nullptr;
-    if (auto it = doc.nodes.find(ins->parent); it != doc.nodes.end()) parent = &it->second;
+    if (auto it = nodes.find(ins->parent); it != nodes.end()) parent = &it->second;
     if (!parent) return DocError{DocError::Kind::NotFound, ins->parent};
     if (!is_container(parent->kind)) return DocError{DocError::Kind::NotContainer, ins->parent};
     const NodeId root = ins->nodes.front().id;
@@ -183,9 +186,9 @@ DocResult<void> Command::apply(Document& doc) && {
     ins->nodes.front().parent = ins->parent;
     for (node::Node& n : ins->nodes) {
       const NodeId id = n.id;
-      doc.nodes.insert_or_assign(id, std::move(n));
+      nodes.insert_or_assign(id, std::move(n));
     }
-    doc.next_id = std::max(doc.next_id, doc.nodes.rbegin()->first.value);
+    doc.next_id = std::max(doc.next_id, nodes.rbegin()->first.value);
     if (count > kInsertListLimit) {
       doc.structural_reset();
     } else {

@@ -34,9 +34,9 @@ std::optional<std::string> RepairReport::structural_summary() const {
   return out;
 }
 
-void Document::claim_subtree(std::map<NodeId, node::Node>& nodes, NodeId root,
+void Document::claim_subtree(std::map<NodeId, node::Node>& stored, NodeId root,
                              std::unordered_set<NodeId>& claimed, RepairReport& report) {
-  if (const auto it = nodes.find(root); it != nodes.end() && it->second.parent) {
+  if (const auto it = stored.find(root); it != stored.end() && it->second.parent) {
     it->second.parent.reset();
     ++report.wrong_parents;
   }
@@ -44,13 +44,13 @@ void Document::claim_subtree(std::map<NodeId, node::Node>& nodes, NodeId root,
   while (!stack.empty()) {
     const auto [id, depth] = stack.back();
     stack.pop_back();
-    const auto it = nodes.find(id);
-    if (it == nodes.end()) continue;
+    const auto it = stored.find(id);
+    if (it == stored.end()) continue;
     std::vector<NodeId> listed = std::move(it->second.children);
     std::vector<NodeId> kept;
     if (depth + 1 > kMaxDepth) {
       for (const NodeId child : listed) {
-        if (!nodes.contains(child)) {
+        if (!stored.contains(child)) {
           ++report.dangling;
         } else if (claimed.contains(child)) {
           ++report.duplicate_claims;
@@ -61,8 +61,8 @@ void Document::claim_subtree(std::map<NodeId, node::Node>& nodes, NodeId root,
     } else {
       kept.reserve(listed.size());
       for (const NodeId child : listed) {
-        const auto cit = nodes.find(child);
-        if (cit == nodes.end()) {
+        const auto cit = stored.find(child);
+        if (cit == stored.end()) {
           ++report.dangling;
         } else if (!claimed.insert(child).second) {
           ++report.duplicate_claims;
@@ -84,7 +84,7 @@ void Document::claim_subtree(std::map<NodeId, node::Node>& nodes, NodeId root,
 RepairReport Document::validate_and_repair() {
   RepairReport report;
 
-  for (auto& [key, n] : nodes) {
+  for (auto& [key, n] : nodes_) {
     if (n.id != key) {
       n.id = key;
       ++report.mismatched_ids;
@@ -95,7 +95,7 @@ RepairReport Document::validate_and_repair() {
     std::unordered_set<NodeId> seen;
     std::vector<NodeId> kept;
     for (const NodeId p : pages) {
-      if (nodes.contains(p) && seen.insert(p).second) {
+      if (nodes_.contains(p) && seen.insert(p).second) {
         kept.push_back(p);
       } else {
         ++report.dangling;
@@ -104,35 +104,35 @@ RepairReport Document::validate_and_repair() {
     pages = std::move(kept);
   }
 
-  if (library_page && !nodes.contains(*library_page)) {
+  if (library_page && !nodes_.contains(*library_page)) {
     library_page.reset();
     ++report.dangling;
   }
 
   std::unordered_set<NodeId> claimed;
-  claimed.reserve(nodes.size());
+  claimed.reserve(nodes_.size());
   std::vector<NodeId> roots;
   for (const NodeId p : pages) {
     if (claimed.insert(p).second) roots.push_back(p);
   }
   if (library_page && claimed.insert(*library_page).second) roots.push_back(*library_page);
-  for (const NodeId r : roots) claim_subtree(nodes, r, claimed, report);
+  for (const NodeId r : roots) claim_subtree(nodes_, r, claimed, report);
 
   const auto detached_pass = [&](bool parent_exists) {
     std::vector<NodeId> candidates;
-    for (const auto& [id, n] : nodes) {
+    for (const auto& [id, n] : nodes_) {
       if (claimed.contains(id)) continue;
-      const bool has_live_parent = n.parent && nodes.contains(*n.parent);
+      const bool has_live_parent = n.parent && nodes_.contains(*n.parent);
       if (has_live_parent == parent_exists) candidates.push_back(id);
     }
     for (const NodeId id : candidates) {
-      if (claimed.insert(id).second) claim_subtree(nodes, id, claimed, report);
+      if (claimed.insert(id).second) claim_subtree(nodes_, id, claimed, report);
     }
   };
   detached_pass(false);
   detached_pass(true);
 
-  const std::uint64_t top = nodes.empty() ? 0 : nodes.rbegin()->first.value;
+  const std::uint64_t top = nodes_.empty() ? 0 : nodes_.rbegin()->first.value;
   if (next_id < top) {
     next_id = top;
     report.next_id_raised = true;

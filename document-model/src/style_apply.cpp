@@ -87,7 +87,7 @@ std::vector<NodeId> linked_style_nodes(const Document& doc, std::string_view sty
   const auto on_library_page = [&doc](NodeId id, const node::Node& n) {
     if (!doc.library_page) return false;
     const node::Node* cur = &n;
-    for (std::size_t steps = 0; steps <= doc.nodes.size(); ++steps) {
+    for (std::size_t steps = 0; steps <= doc.nodes().size(); ++steps) {
       if (id == *doc.library_page) return true;
       if (!cur->parent) return false;
       id = *cur->parent;
@@ -96,7 +96,7 @@ std::vector<NodeId> linked_style_nodes(const Document& doc, std::string_view sty
     }
     return false;
   };
-  for (const auto& [id, n] : doc.nodes) {
+  for (const auto& [id, n] : doc.nodes()) {
     bool candidate = false;
     for (const std::string_view k : keys) candidate = candidate || refers(n, k, style_id);
     if (candidate && !on_library_page(id, n)) out.push_back(id);

@@ -64,7 +64,7 @@ std::optional<std::string> Document::variable_mode(NodeId node_id,
   if (coll.modes.size() <= 1) return coll.default_mode;
   const node::Node* cur = get(node_id);
   // A repaired document has no parent loops; the bound keeps a damaged one from spinning here.
-  for (std::size_t steps = 0; steps <= nodes.size(); ++steps) {
+  for (std::size_t steps = 0; steps <= nodes_.size(); ++steps) {
     if (!cur) return std::nullopt;
     if (const auto m = cur->variables->modes.find(collection); m != cur->variables->modes.end()) {
       return m->second;

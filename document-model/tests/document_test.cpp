@@ -206,13 +206,13 @@ TEST(DocumentPages, AddPageNeverReplacesANode) {
     SCOPED_TRACE(c.name);
     Document d = Document::make_new("d");
     for (const std::uint64_t id : c.taken) {
-      d.nodes.emplace(NodeId{id}, make(id, NodeKind::Rectangle{}));
+      d.put_stored(make(id, NodeKind::Rectangle{}));
     }
     d.next_id = c.next_id;
     d.gap_cursor = c.cursor;
-    const std::size_t before = d.nodes.size();
+    const std::size_t before = d.nodes().size();
     EXPECT_EQ(d.add_page("P"), NodeId{c.want});
-    EXPECT_EQ(d.nodes.size(), before + 1);
+    EXPECT_EQ(d.nodes().size(), before + 1);
     EXPECT_EQ(d.next_id, c.want_next_id);
   }
 }
@@ -220,7 +220,7 @@ TEST(DocumentPages, AddPageNeverReplacesANode) {
 TEST(DocumentIds, NextGapIdFillsGapsFromTheCursor) {
   Document d = Document::make_new("d");
   for (const std::uint64_t id : {1, 2, 3, 5}) {
-    d.nodes.emplace(NodeId{id}, make(id, NodeKind::Rectangle{}));
+    d.put_stored(make(id, NodeKind::Rectangle{}));
   }
   EXPECT_EQ(d.next_gap_id(), NodeId{4});
   EXPECT_EQ(d.next_gap_id(), NodeId{6});
@@ -231,13 +231,13 @@ TEST(DocumentIds, NextGapIdFillsGapsFromTheCursor) {
 TEST(DocumentIds, NextGapIdAtTheTopOfTheRangeNeverReturnsAnIdInUse) {
   Document d = Document::make_new("d");
   for (const std::uint64_t id : {kMax - 1, kMax}) {
-    d.nodes.emplace(NodeId{id}, make(id, NodeKind::Rectangle{}));
+    d.put_stored(make(id, NodeKind::Rectangle{}));
   }
   d.gap_cursor = kMax;
   const auto take = [&d] {
     const NodeId id = d.next_gap_id();
-    EXPECT_FALSE(d.nodes.contains(id)) << id;
-    d.nodes.emplace(id, make(id.value, NodeKind::Rectangle{}));
+    EXPECT_FALSE(d.nodes().contains(id)) << id;
+    d.put_stored(make(id.value, NodeKind::Rectangle{}));
     return id;
   };
   EXPECT_EQ(take(), NodeId{1});
@@ -363,7 +363,7 @@ TEST(NodeStore, RemoveReturnsTheSubtreeInPreOrderAndRecordsEachRemoval) {
   for (const Node& n : *removed) order.push_back(n.id);
   EXPECT_EQ(order, ids({2, 3, 4, 5}));
   EXPECT_TRUE(d.get(NodeId{1})->children.empty());
-  EXPECT_EQ(d.nodes.size(), 1u);
+  EXPECT_EQ(d.nodes().size(), 1u);
   // One change of the parent, then four removals with consecutive revisions.
   EXPECT_EQ(d.dirty.revision, since + 5);
   EXPECT_EQ(d.dirty.removals_total, 4u);
@@ -418,13 +418,13 @@ TEST(NodeStore, WorldTransformComposesFromTheTopDown) {
 TEST(NodeStore, WalksEndOnLoopsInAnUnrepairedDocument) {
   // A document read without repair may link nodes in a loop; no walk may spin on it.
   Document d = sample();
-  d.nodes.at(NodeId{2}).parent = NodeId{4};
+  d.unjournaled(NodeId{2})->parent = NodeId{4};
   EXPECT_EQ(d.world_transform(NodeId{5}), geom::Affine::identity());
   EXPECT_EQ(d.reparent_at(NodeId{3}, NodeId{5}, 0, std::nullopt).error().kind,
             DocError::Kind::NotContainer);
 
   Document looped = sample();
-  looped.nodes.at(NodeId{4}).children.push_back(NodeId{2});
+  looped.unjournaled(NodeId{4})->children.push_back(NodeId{2});
   looped.begin_journal();
   DocResult<std::vector<Node>> removed = looped.remove(NodeId{2});
   ASSERT_TRUE(removed);

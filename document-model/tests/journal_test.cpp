@@ -107,8 +107,8 @@ TEST(ChangeLog, StopsAnsweringOnceItsRingsOverwriteTheAskedRevision) {
     for (std::size_t i = 0; i < c.count; ++i) {
       Node n = make(10 + i, NodeKind::Rectangle{});
       n.parent = NodeId{1};
-      d.nodes.at(NodeId{1}).children.push_back(n.id);
-      d.nodes.emplace(n.id, std::move(n));
+      d.unjournaled(NodeId{1})->children.push_back(n.id);
+      d.put_stored(std::move(n));
     }
     const std::uint64_t start = d.dirty.revision;
     for (std::size_t i = 0; i < c.count; ++i) {
@@ -196,7 +196,7 @@ TEST(Journal, RestoringManyImagesAsksForAWholeResend) {
     const std::uint64_t rev = d.dirty.revision;
     d.restore(take_journal(d));
     EXPECT_EQ(since(d, rev).answered, c.answered);
-    EXPECT_EQ(d.nodes.size(), 5u);
+    EXPECT_EQ(d.nodes().size(), 5u);
   }
 }
 
@@ -285,7 +285,7 @@ Document random_base() {
   std::mt19937_64 rng(7);
   for (std::uint64_t id = 3; id < 43; ++id) {
     std::vector<NodeId> containers;
-    for (const auto& [k, n] : d.nodes) {
+    for (const auto& [k, n] : d.nodes()) {
       if (is_container(n.kind)) containers.push_back(k);
     }
     const NodeId parent = containers[rng() % containers.size()];
@@ -305,12 +305,12 @@ TEST(Journal, RandomEditsRestoreToTheStartingDocumentByteForByte) {
     const std::string start = json_io::to_text(d);
     std::uint64_t fresh = 1000;
     const auto any_node = [&]() {
-      auto it = d.nodes.begin();
-      std::advance(it, static_cast<std::ptrdiff_t>(rng() % d.nodes.size()));
+      auto it = d.nodes().begin();
+      std::advance(it, static_cast<std::ptrdiff_t>(rng() % d.nodes().size()));
       return it->first;
     };
     d.begin_journal();
-    for (int step = 0; step < 300 && !d.nodes.empty(); ++step) {
+    for (int step = 0; step < 300 && !d.nodes().empty(); ++step) {
       switch (rng() % 8) {
         case 0:
         case 1: {

@@ -33,7 +33,7 @@ Document build(const std::vector<Stored>& stored, std::vector<std::uint64_t> pag
     Node n = Node::make(NodeId{s.key}, NodeKind::Frame{});
     if (s.parent) n.parent = NodeId{*s.parent};
     for (const std::uint64_t c : s.children) n.children.push_back(NodeId{c});
-    d.nodes.emplace(NodeId{s.key}, std::move(n));
+    d.put_stored(std::move(n));
   }
   for (const std::uint64_t p : pages) d.pages.push_back(NodeId{p});
   d.next_id = next_id;
@@ -53,19 +53,19 @@ std::vector<Stored> chain(std::uint64_t depth) {
 // Every listed child exists, links back to the parent that lists it and is listed once.
 void expect_consistent(const Document& d) {
   std::unordered_set<NodeId> listed;
-  for (const auto& [id, n] : d.nodes) {
+  for (const auto& [id, n] : d.nodes()) {
     EXPECT_EQ(n.id, id);
     for (const NodeId c : n.children) {
-      ASSERT_TRUE(d.nodes.contains(c)) << c;
-      EXPECT_EQ(d.nodes.at(c).parent, id) << c;
+      ASSERT_TRUE(d.nodes().contains(c)) << c;
+      EXPECT_EQ(d.nodes().at(c).parent, id) << c;
       EXPECT_TRUE(listed.insert(c).second) << c;
     }
     if (n.parent) {
-      ASSERT_TRUE(d.nodes.contains(*n.parent)) << id;
+      ASSERT_TRUE(d.nodes().contains(*n.parent)) << id;
     }
   }
   for (const NodeId p : d.pages) {
-    EXPECT_FALSE(d.nodes.at(p).parent) << p;
+    EXPECT_FALSE(d.nodes().at(p).parent) << p;
   }
 }
 
@@ -81,50 +81,50 @@ TEST(LoadRepair, RepairsDamagedTreesAndSummarisesWhatItDid) {
       {"id differs from its key",
        [] {
          Document d = build({{1, std::nullopt, {7}}, {7, 1, {}}}, {1}, 7);
-         d.nodes.at(NodeId{7}).id = NodeId{8};
+         d.unjournaled(NodeId{7})->id = NodeId{8};
          return d;
        }(),
        "1 mismatched node ids",
-       [](const Document& d) { EXPECT_EQ(d.nodes.at(NodeId{7}).id, NodeId{7}); }},
+       [](const Document& d) { EXPECT_EQ(d.nodes().at(NodeId{7}).id, NodeId{7}); }},
       {"repeated and absent pages", build({{1, std::nullopt, {}}}, {1, 1, 9}, 1), "2 dangling ids",
        [](const Document& d) { EXPECT_EQ(d.pages, std::vector<NodeId>{NodeId{1}}); }},
       {"child of two parents stays with the one walked first",
        build({{1, std::nullopt, {3, 2}}, {2, 3, {}}, {3, 1, {2}}}, {1}, 3),
        "1 duplicate or cyclic child claims, 1 wrong parent links",
        [](const Document& d) {
-         EXPECT_EQ(d.nodes.at(NodeId{2}).parent, NodeId{1});
-         EXPECT_TRUE(d.nodes.at(NodeId{3}).children.empty());
+         EXPECT_EQ(d.nodes().at(NodeId{2}).parent, NodeId{1});
+         EXPECT_TRUE(d.nodes().at(NodeId{3}).children.empty());
        }},
       {"child list naming an ancestor",
        build({{1, std::nullopt, {2}}, {2, 1, {3}}, {3, 2, {1, 2}}}, {1}, 3),
        "2 duplicate or cyclic child claims",
-       [](const Document& d) { EXPECT_TRUE(d.nodes.at(NodeId{3}).children.empty()); }},
+       [](const Document& d) { EXPECT_TRUE(d.nodes().at(NodeId{3}).children.empty()); }},
       {"absent child", build({{1, std::nullopt, {2, 40}}, {2, 1, {}}}, {1}, 2), "1 dangling ids",
        [](const Document& d) {
-         EXPECT_EQ(d.nodes.at(NodeId{1}).children, std::vector<NodeId>{NodeId{2}});
+         EXPECT_EQ(d.nodes().at(NodeId{1}).children, std::vector<NodeId>{NodeId{2}});
        }},
       {"chain 514 levels deep", build(chain(514), {1}, 515),
        "1 subtrees nested too deep, 1 wrong parent links",
        [](const Document& d) {
-         EXPECT_TRUE(d.nodes.at(NodeId{513}).children.empty());
-         EXPECT_FALSE(d.nodes.at(NodeId{514}).parent);
-         EXPECT_EQ(d.nodes.at(NodeId{514}).children, std::vector<NodeId>{NodeId{515}});
+         EXPECT_TRUE(d.nodes().at(NodeId{513}).children.empty());
+         EXPECT_FALSE(d.nodes().at(NodeId{514}).parent);
+         EXPECT_EQ(d.nodes().at(NodeId{514}).children, std::vector<NodeId>{NodeId{515}});
        }},
       {"chain 512 levels deep is kept whole", build(chain(512), {1}, 513), std::nullopt,
-       [](const Document& d) { EXPECT_EQ(d.nodes.at(NodeId{512}).parent, NodeId{511}); }},
+       [](const Document& d) { EXPECT_EQ(d.nodes().at(NodeId{512}).parent, NodeId{511}); }},
       {"page listed as another page's child stays a page",
        build({{1, std::nullopt, {2}}, {2, std::nullopt, {}}}, {1, 2}, 2),
        "1 duplicate or cyclic child claims",
-       [](const Document& d) { EXPECT_TRUE(d.nodes.at(NodeId{1}).children.empty()); }},
+       [](const Document& d) { EXPECT_TRUE(d.nodes().at(NodeId{1}).children.empty()); }},
       {"node whose parent is absent becomes a detached root",
        build({{1, std::nullopt, {}}, {5, 99, {6}}, {6, 5, {}}}, {1}, 6), "1 wrong parent links",
        [](const Document& d) {
-         EXPECT_FALSE(d.nodes.at(NodeId{5}).parent);
-         EXPECT_EQ(d.nodes.at(NodeId{6}).parent, NodeId{5});
+         EXPECT_FALSE(d.nodes().at(NodeId{5}).parent);
+         EXPECT_EQ(d.nodes().at(NodeId{6}).parent, NodeId{5});
        }},
       {"node its parent does not list loses the link",
        build({{1, std::nullopt, {}}, {2, 1, {}}}, {1}, 2), "1 wrong parent links",
-       [](const Document& d) { EXPECT_FALSE(d.nodes.at(NodeId{2}).parent); }},
+       [](const Document& d) { EXPECT_FALSE(d.nodes().at(NodeId{2}).parent); }},
       {"absent library page is cleared",
        [] {
          Document d = build({{1, std::nullopt, {}}}, {1}, 1);

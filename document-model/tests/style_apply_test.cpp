@@ -130,12 +130,12 @@ Document linked() {
   d.add_page("Page");
   EXPECT_TRUE(d.insert(NodeId{1}, make(2, NodeKind::Frame{})));
   EXPECT_TRUE(d.insert(NodeId{2}, make(3, NodeKind::Rectangle{})));
-  d.nodes.emplace(NodeId{10}, make(10, NodeKind::Page{}));
+  d.put_stored(make(10, NodeKind::Page{}));
   EXPECT_TRUE(d.insert(NodeId{10}, make(11, NodeKind::Frame{})));
   EXPECT_TRUE(d.insert(NodeId{11}, make(12, NodeKind::Rectangle{})));
   Node orphan = make(20, NodeKind::Rectangle{});
   orphan.parent = NodeId{404};
-  d.nodes.emplace(NodeId{20}, orphan);
+  d.put_stored(orphan);
   d.library_page = NodeId{10};
   d.styles["f"] = Style{std::vector<paint::Paint>{}};
   d.styles["t"] = Style{paint::TextStyle{}};
@@ -151,37 +151,37 @@ TEST(StyleApply, LinkedNodesAreAscendingAndSkipTheLibraryPage) {
   } cases[] = {
       {"fill and stroke keys, ascending, library page left out",
        [](Document& d) {
-         d.nodes.at(NodeId{20}).style_refs["fill"] = "f";
-         d.nodes.at(NodeId{3}).style_refs["stroke"] = "f";
-         d.nodes.at(NodeId{2}).style_refs["fill"] = "f";
-         d.nodes.at(NodeId{12}).style_refs["fill"] = "f";
-         d.nodes.at(NodeId{10}).style_refs["fill"] = "f";
+         d.unjournaled(NodeId{20})->style_refs["fill"] = "f";
+         d.unjournaled(NodeId{3})->style_refs["stroke"] = "f";
+         d.unjournaled(NodeId{2})->style_refs["fill"] = "f";
+         d.unjournaled(NodeId{12})->style_refs["fill"] = "f";
+         d.unjournaled(NodeId{10})->style_refs["fill"] = "f";
        },
        "f",
        {NodeId{2}, NodeId{3}, NodeId{20}}},
       {"without a library page nothing is left out",
        [](Document& d) {
-         d.nodes.at(NodeId{12}).style_refs["fill"] = "f";
+         d.unjournaled(NodeId{12})->style_refs["fill"] = "f";
          d.library_page.reset();
        },
        "f",
        {NodeId{12}}},
       {"a frame with a text reference is listed",
-       [](Document& d) { d.nodes.at(NodeId{2}).style_refs["text"] = "t"; },
+       [](Document& d) { d.unjournaled(NodeId{2})->style_refs["text"] = "t"; },
        "t",
        {NodeId{2}}},
       {"the text style's id under the fill key is not a link",
-       [](Document& d) { d.nodes.at(NodeId{3}).style_refs["fill"] = "t"; },
+       [](Document& d) { d.unjournaled(NodeId{3})->style_refs["fill"] = "t"; },
        "t",
        {}},
       {"a style the document does not hold",
-       [](Document& d) { d.nodes.at(NodeId{3}).style_refs["fill"] = "gone"; },
+       [](Document& d) { d.unjournaled(NodeId{3})->style_refs["fill"] = "gone"; },
        "gone",
        {}},
       {"a parent loop ends the walk",
        [](Document& d) {
-         d.nodes.at(NodeId{2}).parent = NodeId{3};
-         d.nodes.at(NodeId{3}).style_refs["fill"] = "f";
+         d.unjournaled(NodeId{2})->parent = NodeId{3};
+         d.unjournaled(NodeId{3})->style_refs["fill"] = "f";
        },
        "f",
        {NodeId{3}}},

@@ -53,8 +53,8 @@ Document themed() {
   d.variables["solo-size"] = variable("solo", {{"only", 7.0f}, {"dark", 99.0f}});
   d.variables["light-only"] = variable("theme", {{"light", 1.0f}});
   d.variables["dark-only"] = variable("theme", {{"dark", 2.0f}});
-  d.nodes.at(NodeId{2}).variables->modes["theme"] = "dark";
-  d.nodes.at(NodeId{2}).variables->modes["solo"] = "dark";
+  d.unjournaled(NodeId{2})->variables->modes["theme"] = "dark";
+  d.unjournaled(NodeId{2})->variables->modes["solo"] = "dark";
   return d;
 }
 
@@ -108,7 +108,7 @@ TEST(VariableResolution, AliasesEndWithinSixteenVariables) {
 
 TEST(VariableResolution, ResolveNodeCopiesOnlyWhenAVariableResolves) {
   Document d = themed();
-  Node& rect = d.nodes.at(NodeId{4});
+  Node& rect = *d.unjournaled(NodeId{4});
   rect.variables->bindings["width"] = "absent";
   EXPECT_FALSE(variables_apply::resolve_node(d, rect).is_copy());
 
@@ -119,7 +119,7 @@ TEST(VariableResolution, ResolveNodeCopiesOnlyWhenAVariableResolves) {
   EXPECT_EQ(rect.size.y, 0.0f);  // the stored node is untouched
 
   // A resolved binding outside the vocabulary still yields a copy.
-  Node& other = d.nodes.at(NodeId{5});
+  Node& other = *d.unjournaled(NodeId{5});
   other.variables->bindings["Width"] = "size";
   EXPECT_TRUE(variables_apply::resolve_node(d, other).is_copy());
   EXPECT_EQ(variables_apply::resolve_node(d, other)->size.x, 0.0f);
@@ -130,7 +130,7 @@ TEST(VariableResolution, BindingsApplyInNameOrder) {
   Document d = themed();
   d.variables["four"] = variable("solo", {{"only", 4.0f}});
   d.variables["nine"] = variable("solo", {{"only", 9.0f}});
-  Node& rect = d.nodes.at(NodeId{5});
+  Node& rect = *d.unjournaled(NodeId{5});
   rect.stroke.weight = 2;
   rect.variables->bindings["strokeWeight"] = "nine";
   rect.variables->bindings["strokeTopWeight"] = "four";

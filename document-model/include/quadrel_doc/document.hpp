@@ -160,7 +160,6 @@ class Document {
   // Persisted fields, in the order of their JSON keys.
   std::string name;
   DocumentKind kind = DocumentKind::Design;
-  std::map<NodeId, node::Node> nodes;
   std::vector<NodeId> pages;
   StyleMap styles;
   StyleMetaMap style_meta;
@@ -189,6 +188,10 @@ class Document {
   NodeId add_page(std::string name);
 
   // ---- node store ----
+  using NodeMap = std::map<NodeId, node::Node>;
+  // Every node by id, for reading; writes go through get_mut, insert, remove and reparent_at,
+  // which keep the journal and the change log.
+  const NodeMap& nodes() const { return nodes_; }
   const node::Node* get(NodeId id) const;
   // Records the before-image and marks the node changed, whether or not the caller writes.
   node::Node* get_mut(NodeId id);
@@ -207,6 +210,17 @@ class Document {
   // The solver input of a flow child of an auto-layout frame whose main axis is x when
   // `horizontal`; none for a missing, hidden (also through a variable) or absolute node.
   std::optional<layout_solver::ChildIn> flow_child_input(NodeId id, bool horizontal) const;
+
+  // For readers of stored documents: puts the node under its id as stored, unchecked and outside
+  // the journal. A document built this way is repaired (validate_and_repair) before it is used.
+  void put_stored(node::Node node);
+  // The node for a write outside the journal and the change log: for changes whose undo the
+  // caller keeps itself (a session's in-place shifts) and for readying a stored document.
+  // Everything else writes through get_mut.
+  node::Node* unjournaled(NodeId id);
+  // Gives a node its element id outside the journal and the change log: naming a node that had
+  // none is no edit of the board. Nothing happens for an absent id.
+  void name_node(NodeId id, std::string source_id);
 
   // ---- journal and change log ----
   void begin_journal();
@@ -228,7 +242,7 @@ class Document {
   RepairReport validate_and_repair();
   // The walk of the repair: claims the subtree below `root`, dropping child entries that are
   // absent, already claimed or too deep.
-  static void claim_subtree(std::map<NodeId, node::Node>& nodes, NodeId root,
+  static void claim_subtree(NodeMap& stored, NodeId root,
                             std::unordered_set<NodeId>& claimed, RepairReport& report);
 
   // ---- variables ----
@@ -243,6 +257,8 @@ class Document {
   friend bool operator==(const Document& l, const Document& r);
 
  private:
+  friend struct DocumentAccess;
+  NodeMap nodes_;
   void record_removal(NodeId id);
   void touch_pages();
 };

@@ -329,7 +329,7 @@ ChildIn child_in(const Document& doc, NodeId node, bool horizontal) {
 void relayout_up(Document& doc, const edit::Edit& edit, NodeId node) {
   const Node* n = doc.get(node);
   // Bounded by the node count, so a parent loop in a damaged tree cannot hang the walk.
-  for (std::size_t steps = 0; n && n->parent && steps <= doc.nodes.size(); ++steps) {
+  for (std::size_t steps = 0; n && n->parent && steps <= doc.nodes().size(); ++steps) {
     const NodeId p = *n->parent;
     const std::optional<bool> changed = relayout_one(doc, edit, p);
     if (!changed || !*changed) return;

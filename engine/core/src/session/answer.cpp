@@ -141,14 +141,13 @@ Json Session::answer_inner(std::uint64_t since) {
       if (it != by_source.end() && it->second == id) by_source.erase(it);
     }
     for (const NodeId id : changed) {
-      const auto found = doc.nodes.find(id);
-      if (found == doc.nodes.end()) continue;
-      qd::node::Node* n = &found->second;
+      const auto found = doc.nodes().find(id);
+      if (found == doc.nodes().end()) continue;
+      const qd::node::Node* n = &found->second;
       if (n->kind.is<qd::node::NodeKind::Page>()) continue;
       if (!n->source_id) {
         std::string candidate = free_name(id, by_source);
-        // Naming is no edit of the board: written straight into the node.
-        n->source_id = candidate;
+        doc.name_node(id, candidate);
         by_source.emplace(std::move(candidate), id);
         continue;
       }

@@ -40,7 +40,7 @@ std::string plain_id(const qd::node::Node& node) {
 std::size_t depth_of(const qd::Document& doc, NodeId id) {
   std::size_t depth = 0;
   const qd::node::Node* n = doc.get(id);
-  while (n && n->parent && depth <= doc.nodes.size()) {
+  while (n && n->parent && depth <= doc.nodes().size()) {
     ++depth;
     n = doc.get(*n->parent);
   }
@@ -66,24 +66,26 @@ void Session::index() {
   const auto unnamed = [](const qd::node::Node& n) {
     return !n.source_id && !n.kind.is<qd::node::NodeKind::Page>();
   };
-  if (std::any_of(doc.nodes.begin(), doc.nodes.end(),
+  if (std::any_of(doc.nodes().begin(), doc.nodes().end(),
                   [&](const auto& entry) { return unnamed(entry.second); })) {
     std::unordered_set<std::string> taken;
-    for (const auto& [id, n] : doc.nodes) {
+    for (const auto& [id, n] : doc.nodes()) {
       if (n.source_id) taken.insert(*n.source_id);
     }
-    for (auto& [id, n] : doc.nodes) {
-      if (!unnamed(n)) continue;
+    std::vector<NodeId> to_name;
+    for (const auto& [id, n] : doc.nodes()) {
+      if (unnamed(n)) to_name.push_back(id);
+    }
+    for (const NodeId id : to_name) {
       std::string candidate = free_name(id, taken);
       taken.insert(candidate);
-      // Written straight into the node: naming is no edit of the board.
-      n.source_id = candidate;
+      doc.name_node(id, candidate);
       given.emplace_back(std::move(candidate), id);
     }
   }
 
   std::size_t with_id = 0;
-  for (const auto& [id, n] : doc.nodes) {
+  for (const auto& [id, n] : doc.nodes()) {
     if (n.source_id) ++with_id;
   }
   const bool current = !by_source.empty() && with_id == by_source.size() + given.size() &&
@@ -97,7 +99,7 @@ void Session::index() {
   }
   by_source.clear();
   // Ascending NodeId order, so of two nodes sharing an id the later one wins.
-  for (const auto& [id, n] : doc.nodes) {
+  for (const auto& [id, n] : doc.nodes()) {
     if (n.source_id) by_source.insert_or_assign(*n.source_id, id);
   }
 }
@@ -212,7 +214,7 @@ std::vector<NodeId> Session::in_tree_order(std::vector<NodeId> nodes) const {
 NodeId Session::top_in_parent(NodeId node) const {
   NodeId cur = node;
   // Bounded by the node count, so a parent loop in a damaged tree ends the climb.
-  for (std::size_t steps = 0; steps <= doc.nodes.size(); ++steps) {
+  for (std::size_t steps = 0; steps <= doc.nodes().size(); ++steps) {
     const qd::node::Node* n = doc.get(cur);
     if (!n || !n->parent) break;
     const qd::node::Node* p = doc.get(*n->parent);
@@ -238,7 +240,7 @@ std::optional<std::vector<std::size_t>> Session::path_of(NodeId node) const {
   NodeId cur = node;
   if (!doc.get(cur)) return std::nullopt;
   for (std::size_t steps = 0; cur != root; ++steps) {
-    if (steps > doc.nodes.size()) return std::nullopt;
+    if (steps > doc.nodes().size()) return std::nullopt;
     const auto at = parent_and_index(doc, cur);
     if (!at) return std::nullopt;
     path.push_back(at->second);
@@ -253,7 +255,7 @@ Chain chain_of(const Session& session, NodeId node) {
   const qd::node::Node* n = session.doc.get(node);
   if (!n) return chain;
   std::optional<NodeId> up = n->parent;
-  for (std::size_t steps = 0; up && steps <= session.doc.nodes.size(); ++steps) {
+  for (std::size_t steps = 0; up && steps <= session.doc.nodes().size(); ++steps) {
     const qd::node::Node* a = session.doc.get(*up);
     if (!a) break;
     if (has_role(*a, kGroup)) {

@@ -80,9 +80,9 @@ void Session::put_shift(const std::vector<Placed>& placed, bool forward) {
   const std::string key(kGeometryKey);
   for (const Placed& p : placed) {
     // Written in place: a shift is recorded with its step instead of in the journal.
-    const auto it = doc.nodes.find(p.node);
-    if (it == doc.nodes.end()) continue;
-    qd::node::Node& n = it->second;
+    qd::node::Node* const found = doc.unjournaled(p.node);
+    if (!found) continue;
+    qd::node::Node& n = *found;
     if (forward) {
       n.transform = p.new_transform;
       n.plugin_data[key] = p.geometry;

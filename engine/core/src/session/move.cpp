@@ -100,9 +100,9 @@ void Session::move_by(const std::vector<std::string>& ids, bool answer, double d
       place_one(row.node, x, y, moved_parents);
       continue;
     }
-    const auto it = doc.nodes.find(row.node);
-    if (it == doc.nodes.end()) continue;
-    Node& n = it->second;
+    Node* const found = doc.unjournaled(row.node);
+    if (!found) continue;
+    Node& n = *found;
     if (n.kind.is<NodeKind::Frame>()) {
       x = std::round(x);
       y = std::round(y);

@@ -180,7 +180,7 @@ std::optional<std::vector<NodeId>> Session::tree_inserting(
     if (index > 0) {
       anchor = doc.get(parent)->children[index - 1];
       // The previous sibling's deepest last descendant; bounded against a child-list loop.
-      for (std::size_t steps = 0; steps <= doc.nodes.size(); ++steps) {
+      for (std::size_t steps = 0; steps <= doc.nodes().size(); ++steps) {
         const qd::node::Node* a = doc.get(anchor);
         if (!a || a->children.empty()) break;
         anchor = a->children.back();
@@ -245,7 +245,7 @@ void Session::order_step(Json& answer, const std::vector<std::string>& changed,
       std::optional<NodeId> anchor;
     };
     std::vector<Kept> kept;
-    const std::size_t max_steps = doc.nodes.size();
+    const std::size_t max_steps = doc.nodes().size();
     for (const NodeId n : *precise) {
       const qd::node::Node* node_n = doc.get(n);
       if (!node_n || !node_n->parent || has_role(*node_n, kGroup)) continue;

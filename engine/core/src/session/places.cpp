@@ -114,7 +114,7 @@ bool is_auto_layout_container(const Node& n) {
 
 bool is_in(const Session& s, NodeId node, NodeId ancestor) {
   const Node* n = s.doc.get(node);
-  for (std::size_t steps = 0; n && n->parent && steps <= s.doc.nodes.size(); ++steps) {
+  for (std::size_t steps = 0; n && n->parent && steps <= s.doc.nodes().size(); ++steps) {
     if (*n->parent == ancestor) return true;
     n = s.doc.get(*n->parent);
   }
@@ -123,7 +123,7 @@ bool is_in(const Session& s, NodeId node, NodeId ancestor) {
 
 NodeId owning_container(const Session& s, NodeId node) {
   const Node* n = s.doc.get(node);
-  for (std::size_t steps = 0; n && n->parent && steps <= s.doc.nodes.size(); ++steps) {
+  for (std::size_t steps = 0; n && n->parent && steps <= s.doc.nodes().size(); ++steps) {
     const Node* p = s.doc.get(*n->parent);
     if (!p) break;
     if (!is_group_node(*p)) return p->id;

@@ -63,18 +63,18 @@ std::size_t cap_depth(qd::Document& doc) {
   while (!stack.empty()) {
     const auto [id, depth] = stack.back();
     stack.pop_back();
-    const auto it = doc.nodes.find(id);
-    if (it == doc.nodes.end() || !seen.insert(id).second) continue;
+    qd::node::Node* const n = doc.unjournaled(id);
+    if (!n || !seen.insert(id).second) continue;
     if (depth < kMaxDepth) {
-      for (const NodeId child : it->second.children) stack.emplace_back(child, depth + 1);
+      for (const NodeId child : n->children) stack.emplace_back(child, depth + 1);
       continue;
     }
-    std::vector<NodeId> children = std::move(it->second.children);
-    it->second.children.clear();
+    std::vector<NodeId> children = std::move(n->children);
+    n->children.clear();
     for (const NodeId child : children) {
-      const auto cit = doc.nodes.find(child);
-      if (cit == doc.nodes.end()) continue;
-      cit->second.parent.reset();
+      qd::node::Node* const c = doc.unjournaled(child);
+      if (!c) continue;
+      c->parent.reset();
       ++count;
     }
   }
@@ -162,7 +162,7 @@ std::string to_string(const Structural& e) {
 std::optional<std::string> Session::tree_problem() const {
   using qd::to_string;
   std::unordered_set<NodeId> seen;
-  for (const auto& [id, node] : doc.nodes) {
+  for (const auto& [id, node] : doc.nodes()) {
     for (const NodeId child : node.children) {
       if (!seen.insert(child).second) {
         return to_string(child) + " listed twice (again under " + to_string(id) + " " +

@@ -160,7 +160,7 @@ void Session::hand_edited(const std::map<NodeId, rules::Was>& was, bool keep_chi
 
 void refit_up(Session& s, NodeId from) {
   NodeId cur = from;
-  for (std::size_t steps = 0; cur != s.root && steps <= s.doc.nodes.size(); ++steps) {
+  for (std::size_t steps = 0; cur != s.root && steps <= s.doc.nodes().size(); ++steps) {
     s.refit(cur);
     const Node* n = s.doc.get(cur);
     if (!n || !n->parent) break;

@@ -53,7 +53,7 @@ std::string insert_error(DocError e) {
 NodeId new_node_id(quadrel_doc::Document& doc) {
   if (doc.next_id != std::numeric_limits<std::uint64_t>::max()) {
     const NodeId id{doc.next_id + 1};
-    if (!doc.nodes.count(id)) {
+    if (!doc.nodes().count(id)) {
       doc.next_id = id.value;
       return id;
     }

@@ -117,7 +117,7 @@ TEST(MoveBy, UnknownIdsAndNonElementsAreOnlyListedAsMissing) {
 TEST(MoveBy, ElementWithoutReadableGeometryTakesTheJournalledRoad) {
   Session s = move_board();
   const NodeId p = *s.node("P");
-  s.doc.nodes.at(p).plugin_data["zefra.geometry"] = "7,oops";
+  s.doc.unjournaled(p)->plugin_data["zefra.geometry"] = "7,oops";
   s.doc.begin_journal();
   s.move_by({"P"}, false, 3, 4);
   ASSERT_TRUE(s.pending_shift);
@@ -142,7 +142,7 @@ TEST(MoveBy, MovingAGroupedElementRefitsEveryGroupAbove) {
 
 TEST(MoveBy, RecoveryRestoresGeometryTextAndTransformsExactly) {
   Session s = move_board();
-  s.doc.nodes.at(*s.node("P")).plugin_data["zefra.geometry"] = "bad";
+  s.doc.unjournaled(*s.node("P"))->plugin_data["zefra.geometry"] = "bad";
   const std::string before = s.document().dump();
   s.doc.begin_journal();
   // A repeated id must not make the undo of the in-place rows restore a half-moved state.

@@ -360,7 +360,7 @@ TEST(OrderStep, PendingIdsWithoutPrecisePlacementPlaceEveryOneOfThem) {
     auto opened = Session::open(Json{{"elements", bare_rectangles(70)}});
     ASSERT_TRUE(opened.ok());
     Session s = std::move(opened).value();
-    if (c.rename_r0) s.doc.nodes.at(id_of(s, "r0")).source_id = "renamed";
+    if (c.rename_r0) s.doc.unjournaled(id_of(s, "r0"))->source_id = "renamed";
     s.order_before = s.sent_order;
     s.placed_nodes = std::unordered_set<NodeId>{id_of(s, "r1")};
     Json answer = Json::object();
@@ -415,7 +415,7 @@ TEST(TreeInserting, GivesUpWhenPlacingIsNotCheap) {
   EXPECT_EQ(s.tree_inserting({id_of(s, "m0")}), std::nullopt);
   Node loose = Node::make(s.doc.next_gap_id(), NodeKind::Rectangle{});
   const NodeId loose_id = loose.id;
-  s.doc.nodes.emplace(loose_id, std::move(loose));
+  s.doc.put_stored(std::move(loose));
   EXPECT_EQ(s.tree_inserting({loose_id}), std::nullopt);
 }
 
@@ -489,7 +489,7 @@ TEST(TreeShape, ClassifiesTheChangesSinceTheMark) {
        [](Session& s) -> std::vector<std::string> {
          const NodeId id = s.doc.next_gap_id();
          s.doc.touch(id);
-         s.doc.nodes.emplace(id, Node::make(id, NodeKind::Rectangle{}));
+         s.doc.put_stored(Node::make(id, NodeKind::Rectangle{}));
          s.doc.mark_node_dirty(id);
          return {};
        },

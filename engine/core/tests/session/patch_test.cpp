@@ -156,7 +156,7 @@ TEST(Patch, LeavesTheTransformOfABoxWithinTheToleranceAlone) {
     Session s = patch_board();
     const NodeId p = *s.node("P");
     // Float noise in the stored transform that the record's box does not carry.
-    s.doc.nodes.at(p).transform.tx = 700.0003f;
+    s.doc.unjournaled(p)->transform.tx = 700.0003f;
     const Affine before = s.doc.get(p)->transform;
     const Json rec = with(record(s, "P"), {{"x", 700 + c.dx}});
     ASSERT_EQ(s.patch(Json::array({rec})), std::nullopt);
@@ -181,7 +181,7 @@ TEST(Patch, VectorRecordWithoutNetworkKeepsTheNodesNetwork) {
     SCOPED_TRACE(c.name);
     Session s = patch_board();
     const NodeId v = *s.node("V");
-    s.doc.nodes.at(v).kind.get_if<NodeKind::Vector>()->network = net;
+    s.doc.unjournaled(v)->kind.get_if<NodeKind::Vector>()->network = net;
     Json rec = {{"id", "V"}, {"kind", "vector"}, {"x", 800},
                 {"y", 0},    {"width", 10},      {"height", 10}};
     rec.update(c.extra);
@@ -338,7 +338,7 @@ TEST(Refit, LeavesOtherNodesAndChildlessGroupsAlone) {
   Session s = patch_board();
   const NodeId f = *s.node("F");
   const NodeId b = *s.node("B");
-  s.doc.nodes.at(b).transform.tx += 1000;
+  s.doc.unjournaled(b)->transform.tx += 1000;
   Node empty = Node::make(s.doc.next_gap_id(), NodeKind::Group{});
   const NodeId group = *s.doc.insert(s.root, std::move(empty));
   const std::string before = s.document().dump();

@@ -66,13 +66,13 @@ struct Board {
     if (qd::is_container(doc.get(parent)->kind)) return *doc.insert(parent, std::move(n));
     // The store refuses children under non-containers; a stored board may still hold them.
     n.parent = parent;
-    doc.nodes.emplace(id, std::move(n));
-    doc.nodes[parent].children.push_back(id);
+    doc.put_stored(std::move(n));
+    doc.unjournaled(parent)->children.push_back(id);
     doc.next_id = id.value;
     return id;
   }
 
-  qd::node::Node& at(NodeId id) { return doc.nodes.at(id); }
+  qd::node::Node& at(NodeId id) { return *doc.unjournaled(id); }
 
   // A session over the document as it stands, without the load path's repair and renaming.
   Session bare() const {

@@ -192,7 +192,7 @@ TEST(SessionIndex, NamesNodesWithoutIdsAfterTakenNames) {
   const auto put = [&](std::uint64_t id, NodeKind kind, std::optional<std::string> sid) {
     Node n = Node::make(NodeId{id}, std::move(kind));
     n.source_id = std::move(sid);
-    doc.nodes.emplace(NodeId{id}, std::move(n));
+    doc.put_stored(std::move(n));
   };
   put(1, NodeKind::Page{}, std::nullopt);
   put(2, NodeKind::Rectangle{}, "n7");
@@ -377,18 +377,18 @@ TEST(SessionCheck, TreeProblemNamesTheFirstInconsistency) {
   const Case cases[] = {
       {"healthy", [](Session&, NodeId, NodeId, NodeId) {}, std::nullopt},
       {"listed twice",
-       [](Session& s, NodeId a, NodeId, NodeId c) { s.doc.nodes[a].children.push_back(c); },
+       [](Session& s, NodeId a, NodeId, NodeId c) { s.doc.unjournaled(a)->children.push_back(c); },
        "NodeId(4) listed twice (again under NodeId(2) Some(\"A\"))"},
       {"missing child",
-       [](Session& s, NodeId a, NodeId, NodeId) { s.doc.nodes[a].children.push_back(NodeId{77}); },
+       [](Session& s, NodeId a, NodeId, NodeId) { s.doc.unjournaled(a)->children.push_back(NodeId{77}); },
        "Some(\"A\") lists missing NodeId(77)"},
       {"wrong parent link",
-       [](Session& s, NodeId, NodeId b, NodeId) { s.doc.nodes[b].parent.reset(); },
+       [](Session& s, NodeId, NodeId b, NodeId) { s.doc.unjournaled(b)->parent.reset(); },
        "Some(\"B\") (NodeId(3)) under Some(\"A\") (NodeId(2)) names parent None"},
       {"escaped text",
        [](Session& s, NodeId a, NodeId b, NodeId c) {
-         s.doc.nodes[a].source_id = "say \"hi\"\\";
-         s.doc.nodes[b].parent = c;
+         s.doc.unjournaled(a)->source_id = "say \"hi\"\\";
+         s.doc.unjournaled(b)->parent = c;
        },
        "Some(\"B\") (NodeId(3)) under Some(\"say \\\"hi\\\"\\\\\") (NodeId(2)) names parent "
        "Some(NodeId(4))"},
@@ -705,7 +705,7 @@ TEST(SessionEdit, TransactionAppliesAtOnceAndTheJournalUndoesItWhole) {
   EXPECT_TRUE(*done);
   (void)s.doc.restore(std::move(*s.doc.journal));
   // The id counter keeps its raise, so a restored board never hands out an id twice.
-  EXPECT_EQ(s.doc.nodes, before.nodes);
+  EXPECT_EQ(s.doc.nodes(), before.nodes());
   EXPECT_EQ(s.doc.pages, before.pages);
 }
 
@@ -848,7 +848,7 @@ TEST(SessionSteps, KeepingRollsBackACallThatThrows) {
   }),
                std::runtime_error);
   EXPECT_FALSE(s.doc.journal);
-  EXPECT_EQ(s.doc.nodes, before.nodes);
+  EXPECT_EQ(s.doc.nodes(), before.nodes());
   EXPECT_EQ(s.last_kept_step, 0u);
   EXPECT_TRUE(s.undo_steps.empty());
   EXPECT_EQ(s.tree_problem(), std::nullopt);
@@ -891,7 +891,7 @@ TEST(SessionRecovery, RollsBackTheJournalAndTheInPlaceMoves) {
   EXPECT_EQ(s.doc.get(moved)->transform, Affine::translate(5, 0));
 
   s.recover_from_panic();
-  EXPECT_EQ(s.doc.nodes, before.nodes);
+  EXPECT_EQ(s.doc.nodes(), before.nodes());
   EXPECT_FALSE(s.doc.journal);
   EXPECT_FALSE(s.pending_shift);
   EXPECT_TRUE(s.shifted.empty());

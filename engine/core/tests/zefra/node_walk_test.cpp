@@ -125,7 +125,7 @@ TEST(NodeWalk, LayoutGroupFrameRecordTakesTheNodesBoxAndKeepsCloseStoredNumbers)
     const NodeId lg = b.add(b.page, NodeKind::Frame{}, "lg",
                             {{"zefra.role", "layoutGroup"}, {"zefra.frameElement", c.stored}},
                             c.transform, {100, 50});
-    Node& node = b.doc.nodes.at(lg);
+    Node& node = *b.doc.unjournaled(lg);
     node.fills = {quadrel_doc::paint::Paint{quadrel_doc::paint::Solid{{1, 0, 0, 1}}}};
     node.corner_radii = {6.25F, 1, 1, 1};
     node.stroke.paints.clear();
@@ -167,7 +167,7 @@ TEST(NodeWalk, ADamagedTreeWithACycleIsWalkedOnce) {
   const NodeId frame = b.add(b.page, NodeKind::Frame{}, "f");
   const NodeId child = b.add(frame, NodeKind::Frame{}, "c");
   // A child list that leads back up must end the walk, not repeat it forever.
-  b.doc.nodes.at(child).children.push_back(frame);
+  b.doc.unjournaled(child)->children.push_back(frame);
   json elements = json::array();
   json groups = json::object();
   to_board::visit(b.doc, frame, {}, elements, groups);

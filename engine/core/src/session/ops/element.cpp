@@ -254,7 +254,7 @@ Json set_locked(Session& s, Request& r) {
 
 Json unlock_all(Session& s, Request& r) {
   std::vector<NodeId> targets;
-  for (const auto& [id, node] : s.doc.nodes) {
+  for (const auto& [id, node] : s.doc.nodes()) {
     if (node.locked && id != s.root && node.parent) targets.push_back(id);
   }
   return edit_targets(s, r, targets, [](Json& record) { record["locked"] = false; });
@@ -397,7 +397,7 @@ Json replace_file(Session& s, Request& r) {
   const std::string to = zf::text_or(r.json, "to", "");
   if (from.empty() || to.empty()) return Json{{"error", "replaceFile needs from and to"}};
   std::vector<Json> records;
-  for (const auto& [id, node] : s.doc.nodes) {
+  for (const auto& [id, node] : s.doc.nodes()) {
     if (!node.parent) continue;
     std::optional<Json> record = element_of(s, id);
     if (!record || zf::text(*record, "file") != std::optional<std::string>(from)) continue;

@@ -62,7 +62,7 @@ std::optional<std::vector<double>> numbers(const Json& request, const char* key,
 // The element id of the nearest frame above the node, below the page.
 std::optional<std::string> enclosing_frame(const Session& s, NodeId node) {
   const Node* n = s.doc.get(node);
-  for (std::size_t steps = 0; n && n->parent && steps <= s.doc.nodes.size(); ++steps) {
+  for (std::size_t steps = 0; n && n->parent && steps <= s.doc.nodes().size(); ++steps) {
     if (*n->parent == s.root) break;
     n = s.doc.get(*n->parent);
     if (n && n->kind.is<NodeKind::Frame>()) return s.element_id(n->id);

@@ -74,7 +74,7 @@ bool frame_kind(const Node& n) {
 // Whether `node` is `of` or one of its ancestors.
 bool is_ancestor_or_self(const Session& s, NodeId node, NodeId of) {
   const Node* n = s.doc.get(of);
-  for (std::size_t steps = 0; n && steps <= s.doc.nodes.size(); ++steps) {
+  for (std::size_t steps = 0; n && steps <= s.doc.nodes().size(); ++steps) {
     if (n->id == node) return true;
     n = n->parent ? s.doc.get(*n->parent) : nullptr;
   }
@@ -158,7 +158,7 @@ void stack_above(Run& run, NodeId node) {
     if (!a || *a == node) continue;
     NodeId cur = *a;
     bool counts = false;
-    for (std::size_t steps = 0; steps <= s.doc.nodes.size(); ++steps) {
+    for (std::size_t steps = 0; steps <= s.doc.nodes().size(); ++steps) {
       const Node* n = s.doc.get(cur);
       if (!n || !n->parent) break;
       if (*n->parent == s.root) {
@@ -340,7 +340,7 @@ CommandResult ungroup(Run& run, const std::vector<NodeId>& targets) {
 // The ancestor of `node` (or itself) whose parent is `container`.
 std::optional<NodeId> top_under(const Session& s, NodeId node, NodeId container) {
   const Node* n = s.doc.get(node);
-  for (std::size_t steps = 0; n && n->parent && steps <= s.doc.nodes.size(); ++steps) {
+  for (std::size_t steps = 0; n && n->parent && steps <= s.doc.nodes().size(); ++steps) {
     if (*n->parent == container) return n->id;
     n = s.doc.get(*n->parent);
   }
@@ -551,7 +551,7 @@ CommandResult move_layers(Run& run) {
   std::optional<NodeId> anchor;
   if (const auto below = zf::text(run.request, "below")) {
     if (std::optional<NodeId> a = live(s, *below)) {
-      for (std::size_t steps = 0; steps <= s.doc.nodes.size(); ++steps) {
+      for (std::size_t steps = 0; steps <= s.doc.nodes().size(); ++steps) {
         const Node* n = s.doc.get(*a);
         if (!n || !n->parent || *n->parent == container || !s.doc.get(*n->parent)) break;
         a = *n->parent;

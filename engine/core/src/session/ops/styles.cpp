@@ -364,7 +364,7 @@ std::vector<NodeId> selected_texts(const Session& s, const std::vector<std::stri
 // The nodes whose "text" reference names the key, in node-id order.
 std::vector<NodeId> linked_texts(const Session& s, const std::string& key) {
   std::vector<NodeId> out;
-  for (const auto& [id, node] : s.doc.nodes) {
+  for (const auto& [id, node] : s.doc.nodes()) {
     const auto ref = node.style_refs.find("text");
     if (ref != node.style_refs.end() && ref->second == key) out.push_back(id);
   }
@@ -614,7 +614,7 @@ Json replace_fonts_op(Session& s, const Json& request) {
 
   Json records = Json::array();
   std::vector<NodeId> texts;
-  for (const auto& [id, node] : s.doc.nodes) {
+  for (const auto& [id, node] : s.doc.nodes()) {
     const auto extras = node.plugin_data.find("zefra");
     const bool candidate = node.kind.is<NodeKind::Text>() || node.kind.is<NodeKind::Sticky>() ||
                            (extras != node.plugin_data.end() &&

@@ -147,7 +147,7 @@ class Resolver {
     if (const auto n = session_.node(id)) return n;
     if (!frames_) {
       frames_.emplace();
-      for (const auto& [nid, n] : session_.doc.nodes) {
+      for (const auto& [nid, n] : session_.doc.nodes()) {
         if (!has_role(n, kLayoutGroup)) continue;
         if (auto fid = frame_element_id(n)) frames_->emplace(std::move(*fid), nid);
       }
