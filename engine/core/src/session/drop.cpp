@@ -41,7 +41,7 @@ bool holds(const qd::Document& doc, NodeId target, const Rect& u) {
 // Whether `node` is `of` or lies above it.
 bool above_or_self(const qd::Document& doc, NodeId node, NodeId of) {
   const Node* n = doc.get(of);
-  for (std::size_t steps = 0; n && steps <= doc.nodes.size(); ++steps) {
+  for (std::size_t steps = 0; n && steps <= doc.nodes().size(); ++steps) {
     if (n->id == node) return true;
     n = n->parent ? doc.get(*n->parent) : nullptr;
   }
@@ -135,7 +135,7 @@ DropPlan plan_drop(const Ops& ops, NodeId root, const DropContext& context, floa
     u.w = right - u.x;
     u.h = bottom - u.y;
   }
-  for (std::size_t steps = 0; steps <= doc.nodes.size(); ++steps) {
+  for (std::size_t steps = 0; steps <= doc.nodes().size(); ++steps) {
     if (target == root || (parent && target == *parent) || holds(doc, target, u)) break;
     const Node* t = doc.get(target);
     target = t && t->parent && doc.get(*t->parent) ? *t->parent : root;

@@ -46,7 +46,7 @@ std::vector<NodeId> connectors_now(Session& s) {
   }
   if (!list) {
     list.emplace();
-    for (const auto& [id, node] : s.doc.nodes) {
+    for (const auto& [id, node] : s.doc.nodes()) {
       if (is_connector(s.doc, id)) list->push_back(id);
     }
   }
@@ -57,7 +57,7 @@ std::vector<NodeId> connectors_now(Session& s) {
 
 // True when the node or one of its ancestors below the page root is in `changed` or shifted.
 bool chain_touched(const Session& s, NodeId id, const std::unordered_set<NodeId>& changed) {
-  std::size_t guard = s.doc.nodes.size() + 1;
+  std::size_t guard = s.doc.nodes().size() + 1;
   std::optional<NodeId> cur = id;
   while (cur && *cur != s.root && guard-- > 0) {
     if (changed.count(*cur) > 0 || s.shifted.count(*cur) > 0) return true;

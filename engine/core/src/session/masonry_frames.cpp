@@ -152,7 +152,7 @@ void masonry_core(Ops& ops, std::optional<std::uint32_t> columns, std::optional<
     if (!made) return;
     wall = *made;
     std::size_t named = 0;
-    for (const auto& [id, n] : doc.nodes) {
+    for (const auto& [id, n] : doc.nodes()) {
       if (n.name.compare(0, 7, "Masonry") == 0) ++named;
     }
     tx.edit.node(doc, wall)->name = "Masonry " + std::to_string(named + 1);

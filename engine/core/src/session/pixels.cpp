@@ -256,7 +256,7 @@ std::size_t repair_pixels(Session& s) {
     std::string prefix;
   };
   std::vector<Candidate> found;
-  for (const auto& [id, n] : s.doc.nodes) {
+  for (const auto& [id, n] : s.doc.nodes()) {
     const std::string* extras = data_of(n, "zefra");
     if (!extras || extras->find("\"pixelRole\"") == std::string::npos) continue;
     if (pixel_group_of(s, n)) continue;

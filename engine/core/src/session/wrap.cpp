@@ -33,7 +33,7 @@ std::optional<NodeId> parent_of(const qd::Document& doc, NodeId id) {
 // 1 + the number of nodes whose name begins with `prefix`.
 std::size_t next_number(const qd::Document& doc, const std::string& prefix) {
   std::size_t count = 0;
-  for (const auto& [id, n] : doc.nodes) {
+  for (const auto& [id, n] : doc.nodes()) {
     if (n.name.compare(0, prefix.size(), prefix) == 0) ++count;
   }
   return count + 1;
@@ -53,7 +53,7 @@ std::vector<NodeId> top_selection(const Ops& ops) {
   for (const NodeId id : ops.ids) {
     const Node* n = ops.doc.get(id);
     bool covered = false;
-    for (std::size_t steps = 0; n && n->parent && steps <= ops.doc.nodes.size(); ++steps) {
+    for (std::size_t steps = 0; n && n->parent && steps <= ops.doc.nodes().size(); ++steps) {
       if (listed.count(*n->parent) > 0) {
         covered = true;
         break;

@@ -59,7 +59,7 @@ Json next_shape(const Json& source, const Json& request) {
 // The boxes of visible elements that can block a new shape; connectors and frames never do.
 std::vector<cn::Box> flow_obstacles(const Session& s) {
   std::vector<cn::Box> out;
-  for (const auto& [id, node] : s.doc.nodes) {
+  for (const auto& [id, node] : s.doc.nodes()) {
     if (!node.source_id || !node.visible) continue;
     const std::optional<Json> record = element_of(s, id);
     if (!record) continue;
