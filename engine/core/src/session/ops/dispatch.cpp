@@ -39,6 +39,11 @@ const Table& table() {
     add_paste_ops(built);
     add_vector_ops(built);
     add_boolean_ops(built);
+    add_geometry_ops(built);
+    add_scale_ops(built);
+    add_align_ops(built);
+    add_search_ops(built);
+    add_board_queries(built);
     return built;
   }();
   return t;
