@@ -161,6 +161,13 @@ TEST(GeometryOps, ARepeatedTransformFromTheSameBaseDoesNotAccumulate) {
   EXPECT_NEAR(num(record(s, "a"), "width"), 60, 1e-3);
   s.op(request);
   EXPECT_EQ(s.document().dump(), once);
+
+  // An element removed during the gesture leaves the others transformed.
+  Session t = geometry_board();
+  request["base"].push_back(Json{{"id", "gone"}, {"kind", "rectangle"}, {"width", 5}});
+  request["selection"] = {"gone", "a"};
+  t.op(request);
+  EXPECT_NEAR(num(record(t, "a"), "width"), 60, 1e-3);
 }
 
 TEST(GeometryOps, StraightenLevelsLayersAndTheirChildrenButNotLockedOnes) {

@@ -354,6 +354,9 @@ Json transform_op(Session& s, Request& r) {
   }
   Json records = Json::array();
   for (const std::string& id : r.selection_ids) {
+    // A base record of an element gone since the gesture began cannot be written, and the
+    // patch would refuse the whole gesture for it.
+    if (!s.node(id)) continue;
     if (const auto it = base.find(id); it != base.end()) {
       records.push_back(t.apply(*it->second));
     } else if (const std::optional<Json> record = record_of(s, id)) {

@@ -79,13 +79,15 @@ Json scaled(const Json& record, double f, double ax, double ay) {
   out["y"] = zf::finite_or_null(ay + (zf::number_or(record, "y", 0) - ay) * f);
   out["width"] = zf::finite_or_null(zf::number_or(record, "width", 0) * f);
   out["height"] = zf::finite_or_null(zf::number_or(record, "height", 0) * f);
-  if (const std::optional<double> sw = zf::number(record, "strokeWidth")) {
-    out["strokeWidth"] = zf::finite_or_null(*sw * f);
-  } else if (!record.contains("strokeWidth") &&
-             (kind == "line" || kind == "arrow" || kind == "freedraw")) {
+  // A key that is there but no number counts 0.
+  if (record.contains("strokeWidth")) {
+    out["strokeWidth"] = zf::finite_or_null(zf::number_or(record, "strokeWidth", 0) * f);
+  } else if (kind == "line" || kind == "arrow" || kind == "freedraw") {
     out["strokeWidth"] = zf::finite_or_null(2 * f);
   }
-  scale_member(out, "cornerRadius", f);
+  if (record.contains("cornerRadius")) {
+    out["cornerRadius"] = zf::finite_or_null(zf::number_or(record, "cornerRadius", 0) * f);
+  }
   if (kind == "vector") {
     if (const std::optional<vector::VectorNetwork> net = vector::network(record)) {
       const float k = zf::to_f32(f);
