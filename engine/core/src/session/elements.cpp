@@ -199,16 +199,55 @@ std::vector<std::string> Session::element_ids_under(const std::vector<NodeId>& n
 
 std::vector<NodeId> Session::in_tree_order(std::vector<NodeId> nodes) const {
   if (nodes.size() < 2) return nodes;
-  std::unordered_map<NodeId, std::size_t> position;
-  const std::vector<NodeId> order = tree_ids();
-  position.reserve(order.size());
-  for (std::size_t i = 0; i < order.size(); ++i) position.emplace(order[i], i);
-  const auto key = [&](NodeId id) {
-    const auto it = position.find(id);
-    return it == position.end() ? order.size() : it->second;
-  };
-  std::stable_sort(nodes.begin(), nodes.end(), [&](NodeId l, NodeId r) { return key(l) < key(r); });
-  return nodes;
+  // Pre-order is the order of the paths of child indices from the root, a node's own path
+  // before its descendants'. Only the child lists on the nodes' ancestor chains are read, so a
+  // few nodes are ordered without walking a large board.
+  std::vector<std::vector<NodeId>> chains(nodes.size());
+  std::unordered_map<NodeId, std::unordered_set<NodeId>> wanted;
+  std::vector<char> in_tree(nodes.size(), 0);
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    NodeId cur = nodes[i];
+    for (std::size_t steps = 0; doc.get(cur) && steps <= doc.nodes.size(); ++steps) {
+      if (cur == root) {
+        in_tree[i] = 1;
+        break;
+      }
+      const qd::node::Node* n = doc.get(cur);
+      if (!n->parent) break;
+      chains[i].push_back(cur);
+      wanted[*n->parent].insert(cur);
+      cur = *n->parent;
+    }
+  }
+  std::unordered_map<NodeId, std::size_t> index;
+  for (const auto& [parent, kids] : wanted) {
+    const qd::node::Node* p = doc.get(parent);
+    if (!p) continue;
+    for (std::size_t k = 0; k < p->children.size(); ++k) {
+      if (kids.count(p->children[k]) > 0) index.emplace(p->children[k], k);
+    }
+  }
+  // Nodes outside the tree go last, keeping their order.
+  std::vector<std::pair<std::vector<std::size_t>, std::size_t>> keyed(nodes.size());
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    keyed[i].second = i;
+    for (auto it = chains[i].rbegin(); in_tree[i] && it != chains[i].rend(); ++it) {
+      const auto found = index.find(*it);
+      if (found == index.end()) {
+        in_tree[i] = 0;
+        break;
+      }
+      keyed[i].first.push_back(found->second);
+    }
+  }
+  std::stable_sort(keyed.begin(), keyed.end(), [&](const auto& l, const auto& r) {
+    if (in_tree[l.second] != in_tree[r.second]) return in_tree[l.second] > in_tree[r.second];
+    return in_tree[l.second] && l.first < r.first;
+  });
+  std::vector<NodeId> out;
+  out.reserve(nodes.size());
+  for (const auto& entry : keyed) out.push_back(nodes[entry.second]);
+  return out;
 }
 
 NodeId Session::top_in_parent(NodeId node) const {

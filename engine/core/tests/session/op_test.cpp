@@ -131,7 +131,7 @@ TEST(SessionOp, JoinFoldsIntoTheTopStepOnlyWhenEverythingAgrees) {
 TEST(SessionOp, AnOperationThatShiftedElementsNeverJoins) {
   Session s = open_op_board();
   run(s, R"({"op":"set","changes":[{"id":"a","name":"one"}]})");
-  const Json moved = run(s, R"({"op":"moveBy","moved":["b"],"offset":[3,4],"join":1})");
+  const Json moved = run(s, R"({"op":"move","moved":["b"],"offset":[3,4],"join":1})");
   EXPECT_EQ(moved["step"], 2);
   EXPECT_FALSE(moved.contains("joined"));
   // The step holds no before-image, only the shift that undo replays.
@@ -248,7 +248,7 @@ TEST(SessionDispatch, NamesWithoutHandlerAnswerTheChangeWithTheSelection) {
 TEST(SessionDispatch, FallbackMovesByOffsetAndWithSelectionAppendsTheMovedIds) {
   Session s = open_op_board();
   const Json answer =
-      run(s, R"({"op":"nudge","offset":[10],"withSelection":true,"selection":["a","b"],
+      run(s, R"({"op":"move","offset":[10],"withSelection":true,"selection":["a","b"],
                  "moved":["b","c","c"]})");
   ASSERT_EQ(answer["step"], 1);
   const Shift& shift = s.step_shifts.at(1);
@@ -280,8 +280,8 @@ TEST(SessionShift, CompactShiftAnswersOneOffsetAndTheExceptionsBothWays) {
   Session s = open_op_board();
   s.set_compact();
   const Json answer =
-      run(s, R"({"op":"nudge","offset":[10,0],"moved":["a","b","f"],"shift":true})");
-  const Json unknown = run(s, R"({"op":"nudge","offset":[1,0],"moved":["zz","c"],"shift":true})");
+      run(s, R"({"op":"move","offset":[10,0],"moved":["a","b","f"],"shift":true})");
+  const Json unknown = run(s, R"({"op":"move","offset":[1,0],"moved":["zz","c"],"shift":true})");
   EXPECT_EQ(unknown["shift"]["skip"], Json::parse(R"(["zz"])"));
   ASSERT_TRUE(s.undo_step(2, false));
   // The frame lands on whole numbers, so its own move differs from the common offset.

@@ -105,11 +105,11 @@ const Maker kMakers[] = {
                                                 {"x", any_offset(rng)},
                                                 {"width", 5 + rng() % 50}}})}};
     },
-    // A move of a few elements, in place for exact elements.
+    // A move of a few elements by the fallback's offset, in place for exact elements.
     [](Rng& rng, const Ids& ids) {
       Json moved = Json::array();
       for (int i = 0; i < 1 + static_cast<int>(rng() % 3); ++i) moved.push_back(any_of(rng, ids));
-      return Json{{"op", "moveBy"},
+      return Json{{"op", "move"},
                   {"moved", std::move(moved)},
                   {"offset", Json::array({any_offset(rng), any_offset(rng)})},
                   {"shift", true}};
@@ -313,6 +313,49 @@ const Maker kMakers[] = {
                   {"factor", std::uniform_real_distribution<double>(0.5, 2)(rng)},
                   {"box", {300 + any_offset(rng), 40, 40, 30}}};
     },
+    // Positional edits of a few elements.
+    [](Rng& rng, const Ids& ids) {
+      static const char* const kOps[] = {"nudge", "moveBy", "resizeBy", "straighten",
+                                         "setSizing", "resizeToFit", "align", "distribute"};
+      static const char* const kTo[] = {"left", "right", "top", "bottom", "centerX", "centerY"};
+      Json some = Json::array();
+      for (int i = 0; i < 1 + static_cast<int>(rng() % 4); ++i) some.push_back(any_of(rng, ids));
+      if (rng() % 4 == 0) some.push_back("in1");
+      Json request{{"op", kOps[rng() % 8]}, {"selection", some},
+                   {"dx", any_offset(rng)},   {"dy", any_offset(rng)},
+                   {"dw", any_offset(rng)},   {"dh", any_offset(rng)},
+                   {"to", kTo[rng() % 6]},    {"axis", rng() % 2 == 0 ? "vertical" : "both"},
+                   {"sizing", rng() % 2 == 0 ? "hug" : "fill"}};
+      if (rng() % 2 == 0) request["each"] = {{any_of(rng, ids), {any_offset(rng)}}};
+      return request;
+    },
+    // Transforms, scales and flips of the selection as one group.
+    [](Rng& rng, const Ids& ids) {
+      const std::string a = any_of(rng, ids);
+      const std::string b = any_of(rng, ids);
+      switch (rng() % 3) {
+        case 0:
+          return Json{{"op", "transform"}, {"selection", {a, b}},
+                      {"sx", 0.5 + rng() % 3},  {"sy", 1 + rng() % 2},
+                      {"th", 0.3},              {"phi", any_offset(rng) / 40},
+                      {"ax", any_offset(rng)},  {"ay", any_offset(rng)},
+                      {"base", Json::array({{{"id", a}, {"kind", "rectangle"}, {"x", 3},
+                                             {"y", 4}, {"width", 12}, {"height", 8}}})}};
+        case 1:
+          return Json{{"op", "scale"}, {"selection", {a, b}}, {"factor", 0.5 + rng() % 3}};
+        default:
+          return Json{{"op", "flip"}, {"selection", {a, b, "f"}},
+                      {"axis", rng() % 2 == 0 ? "vertical" : "horizontal"}};
+      }
+    },
+    // Read-only queries, which must leave the board as it is.
+    [](Rng& rng, const Ids& ids) {
+      static const char* const kOps[] = {"search", "stepFrame", "textInk", "assets",
+                                         "filesNotOnBoard", "eyedropTarget"};
+      return Json{{"op", kOps[rng() % 6]}, {"query", "e1 rect"}, {"ids", {any_of(rng, ids)}},
+                  {"point", {any_offset(rng) + 40, 350}}, {"names", {"a.png"}},
+                  {"files", {"b.png"}}};
+    },
     [](Rng& rng, const Ids& ids) {
       return Json{{"op", "simplify"},
                   {"selection", {"v0", any_of(rng, ids)}},
@@ -459,6 +502,14 @@ void exercise(unsigned seed, bool compact) {
     // So do drafts, and commits with nothing to commit; their fault comes when the step is kept.
     const bool light = (request["op"] == "set" && request["changes"][0].contains("name")) ||
                        request["op"] == "draft" || request["op"] == "commitDraft";
+    static const std::set<std::string> kReadOnly{"search", "stepFrame", "textInk", "assets",
+                                                 "filesNotOnBoard", "eyedropTarget"};
+    if (kReadOnly.count(request["op"].get<std::string>()) > 0) {
+      const Json answer = s.op(request);
+      EXPECT_FALSE(answer.contains("step")) << request.dump();
+      EXPECT_TRUE(s.document().dump() == before) << "a query changed the board: " << request.dump();
+      continue;
+    }
     if (what >= 7) {
       const char* stage = what == 9 || light ? "record" : "answer";
       s.fault_hook = [stage](std::string_view at) {
@@ -498,7 +549,7 @@ void exercise(unsigned seed, bool compact) {
           "nothing to combine", "not a live boolean", "not a picture", "no picture",
           "nothing selected",   "could not group",    "no such layer", "no image fill",
           "no crop", "grids?", "not a smart selection", "not evenly spaced",
-          "nothing marked"};
+          "nothing marked", "no such vector", "no vector to simplify"};
       EXPECT_TRUE(kExpected.count(error) > 0) << answer.dump();
       EXPECT_TRUE(s.document().dump() == before) << "refusal changed: " << request.dump();
       continue;

@@ -1,5 +1,6 @@
 #include "zefra_core/session.hpp"
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -310,6 +311,12 @@ TEST(SessionWalk, TreeQueries) {
   EXPECT_EQ(s.in_tree_order({w.z, NodeId{9999}, w.r}),
             (std::vector<NodeId>{w.r, w.z, NodeId{9999}}));
   EXPECT_EQ(s.in_tree_order({NodeId{9999}}), std::vector<NodeId>{NodeId{9999}});
+  // Any mix of the tree's nodes, ancestors and the root included, comes back in walk order.
+  const std::vector<NodeId> walk = s.tree_ids();
+  std::vector<NodeId> mixed(walk.rbegin(), walk.rend());
+  std::rotate(mixed.begin(), mixed.begin() + static_cast<std::ptrdiff_t>(mixed.size() / 3),
+              mixed.end());
+  EXPECT_EQ(s.in_tree_order(mixed), walk);
 
   struct TopCase {
     NodeId node, want;

@@ -69,21 +69,6 @@ std::vector<MoveTo> moves_to(const Session& s, const std::vector<std::string>& i
   return out;
 }
 
-void move_elements(Session& s, const std::vector<MoveTo>& moves) {
-  if (moves.empty()) return;
-  std::vector<std::pair<std::size_t, std::size_t>> order;  // (depth, request position)
-  std::vector<NodeId> nodes;
-  for (const MoveTo& m : moves) {
-    const std::optional<NodeId> node = s.node(m.id);
-    nodes.push_back(node.value_or(NodeId{}));
-    if (node && s.doc.get(*node)) order.emplace_back(depth_of(s.doc, *node), nodes.size() - 1);
-  }
-  std::stable_sort(order.begin(), order.end());
-  std::set<NodeId> parents;
-  for (const auto& [depth, i] : order) s.place_one(nodes[i], moves[i].x, moves[i].y, parents);
-  s.settle_moved_parents(std::move(parents));
-}
-
 namespace arrange_ops {
 namespace {
 

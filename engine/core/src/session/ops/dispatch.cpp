@@ -45,6 +45,11 @@ const Table& table() {
     add_arrange_ops(built);
     add_tidy_ops(built);
     add_wall_ops(built);
+    add_geometry_ops(built);
+    add_scale_ops(built);
+    add_align_ops(built);
+    add_search_ops(built);
+    add_board_queries(built);
     return built;
   }();
   return t;

@@ -166,6 +166,15 @@ struct SmartItems {
 std::optional<SmartItems> smart_items(const Session& s, const std::vector<std::string>& ids);
 smart::B box_of_node(const quadrel_doc::Document& doc, NodeId node);
 
+// geometry.cpp: "nudge", "moveBy", "resizeBy", "transform", "straighten", "setSizing" and
+// "resizeToFit", the positional edits of the selection.
+void add_geometry_ops(Table& table);
+
+// The change since the request began, with "selection" the request's selection strings as given.
+Json answer_selected(Session& s, const Request& r);
+// The nodes of the known ids, in list order.
+std::vector<NodeId> resolved(const Session& s, const std::vector<std::string>& ids);
+
 // An element to put with its record's top-left at (x, y).
 struct MoveTo {
   std::string id;
@@ -177,15 +186,44 @@ struct MoveTo {
 std::vector<MoveTo> moves_to(const Session& s, const std::vector<std::string>& ids,
                              const std::vector<NodeId>& nodes, const std::vector<smart::B>& boxes,
                              const std::vector<smart::Point>& places);
-// Puts elements at absolute positions, parents before their descendants, and settles their
-// parents; unknown ids are ignored.
-void move_elements(Session& s, const std::vector<MoveTo>& moves);
 
 // tidy.cpp: "tidyBoard" and "arrangeGrid".
 void add_tidy_ops(Table& table);
 
 // walls.cpp: "masonry", "masonryMany" and "drop".
 void add_wall_ops(Table& table);
+
+// Puts each named element's top-left at its target, parents before their descendants, then
+// settles the moved parents and re-routes the connectors bound to what moved. Unknown ids are
+// skipped.
+void move_elements(Session& s, const std::vector<MoveTo>& moves);
+// Sizes a text node whose box follows its text to the measured text; other nodes stay.
+void fit_text_node(Session& s, NodeId node);
+
+// The transform of one gesture of the transform handles: a scale about an anchor along axes
+// turned by `th`, then a rotation by `phi` about a pivot.
+struct XForm {
+  double ax = 0, ay = 0, th = 0, sx = 1, sy = 1, px = 0, py = 0, phi = 0;
+  // A value that is not an object gives the identity; missing keys their defaults.
+  static XForm from(const Json& v);
+  // The element record (an object) as the transform leaves it: box, angle, points, text
+  // sizing, vector network and picture flips.
+  Json apply(const Json& record) const;
+};
+
+// scale.cpp: "scale" and "flip", the selection changed as one rigid group.
+void add_scale_ops(Table& table);
+
+// align.cpp: "align" and "distribute", on the world boxes of the selection.
+void add_align_ops(Table& table);
+
+// search.cpp: "search" and "stepFrame", read-only walks over every element.
+void add_search_ops(Table& table);
+Json search_op(Session& s, const Json& request);
+Json step_frame_op(Session& s, const Json& request);
+
+// queries.cpp: "assets", "filesNotOnBoard", "textInk" and "eyedropTarget".
+void add_board_queries(Table& table);
 
 // The element ids of nodes, in the given order; nodes without an element id are left out.
 Json element_ids_json(const Session& s, const std::vector<NodeId>& nodes);
