@@ -39,6 +39,8 @@ const Table& table() {
     add_paste_ops(built);
     add_vector_ops(built);
     add_boolean_ops(built);
+    add_gather_ops(built);
+    add_facet_ops(built);
     return built;
   }();
   return t;
