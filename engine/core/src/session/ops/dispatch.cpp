@@ -41,6 +41,8 @@ const Table& table() {
     add_boolean_ops(built);
     add_gather_ops(built);
     add_facet_ops(built);
+    add_board_query_ops(built);
+    add_group_ops(built);
     return built;
   }();
   return t;

@@ -153,6 +153,17 @@ Json group_by_request(const Session& s, const Json& request, GroupByPlan& plan);
 // The column count of one wall: the given one, truncated and bounded, else from the pictures.
 std::int64_t wall_columns(std::optional<double> given, std::size_t pictures);
 
+// board.cpp: "boardTags", "framesNear", "looks" and "nameCount", questions about the board.
+void add_board_query_ops(Table& table);
+Json board_tags_op(const Session& s);
+Json frames_near_op(const Session& s, const Json& request);
+Json looks_op(const Session& s);
+Json name_count_op(const Session& s, const Json& request);
+
+// groups.cpp: "withChildren".
+void add_group_ops(Table& table);
+Json with_children_op(Session& s, const Json& request);
+
 // The element ids of nodes, in the given order; nodes without an element id are left out.
 Json element_ids_json(const Session& s, const std::vector<NodeId>& nodes);
 
