@@ -6,38 +6,18 @@
 
 #include <gtest/gtest.h>
 
+#include "facet_rows.hpp"
+
 namespace zefra_core::facets {
 namespace facets_test {
 namespace {
 
-// Standard base64 of little-endian doubles, as the shell sends facts.
-std::string encode(const std::vector<double>& values) {
-  static const char* const kAlphabet =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string bytes;
-  for (const double v : values) {
-    std::uint64_t bits = 0;
-    std::memcpy(&bits, &v, sizeof v);
-    for (int i = 0; i < 8; ++i) bytes.push_back(static_cast<char>((bits >> (8 * i)) & 0xFF));
-  }
-  std::string out;
-  for (std::size_t i = 0; i < bytes.size(); i += 3) {
-    const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
-    std::uint32_t chunk = 0;
-    for (std::size_t k = 0; k < 3; ++k) {
-      chunk = (chunk << 8) | (k < n ? static_cast<unsigned char>(bytes[i + k]) : 0u);
-    }
-    for (std::size_t k = 0; k < 4; ++k) {
-      out.push_back(k <= n ? kAlphabet[(chunk >> (18 - 6 * k)) & 63] : '=');
-    }
-  }
-  return out;
-}
+using fixtures::encode_rows;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 std::vector<double> row(double hue, double chroma, double lightness) {
-  return {1, hue, chroma, lightness, 0.2, 0.2, 0.1, 0.0, 0.0, 0.1, 0.1, 0.8, 0.8};
+  return fixtures::facts_row(hue, chroma, lightness);
 }
 
 TEST(Facets, RowsDecodeFullRowsAndMarkAbsentOnes) {
@@ -51,7 +31,7 @@ TEST(Facets, RowsDecodeFullRowsAndMarkAbsentOnes) {
   values.insert(values.end(), holes.begin(), holes.end());
   values.push_back(1);  // a short tail is dropped
 
-  const auto got = rows(encode(values));
+  const auto got = rows(encode_rows(values));
   ASSERT_EQ(got.size(), 3u);
   ASSERT_TRUE(got[0]);
   EXPECT_EQ(got[0]->hue, 200);
@@ -66,7 +46,7 @@ TEST(Facets, RowsDecodeFullRowsAndMarkAbsentOnes) {
 }
 
 TEST(Facets, UndecodableTextGivesNoRows) {
-  const std::string good = encode(row(0, 0, 0));
+  const std::string good = encode_rows(row(0, 0, 0));
   for (const std::string& bad : {good.substr(1), "*" + good.substr(1), std::string("ab=c"),
                                  std::string("A===")}) {
     SCOPED_TRACE(bad);

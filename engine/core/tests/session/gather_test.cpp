@@ -31,7 +31,7 @@ Session gather_board() {
       {{"id", "D"}, {"kind", "frame"}, {"x", 500}, {"y", 0}, {"width", 400}, {"height", 400}},
       pic("inD", 510, 10, {{"frameId", "D"}}),
       {{"id", "W"}, {"kind", "frame"}, {"x", 0}, {"y", 600}, {"width", 400}, {"height", 400},
-       {"masonry", true}},
+       {"core", R"({"masonry":true})"}},
       pic("inW", 10, 610, {{"frameId", "W"}}),
       {{"id", "M"}, {"kind", "frame"}, {"x", 1000}, {"y", 0}, {"width", 400}, {"height", 400},
        {"moodboard", {{"palette", true}}}},

@@ -37,6 +37,15 @@ Json board(std::size_t n) {
                             {"height", 20},
                             {"frameId", "f"}});
   }
+  for (int i = 0; i < 2; ++i) {
+    elements.push_back(Json{{"id", "p" + std::to_string(i)},
+                            {"kind", "image"},
+                            {"file", "p.png"},
+                            {"x", 500.0 + i * 130},
+                            {"y", 40},
+                            {"width", 120 - i * 60},
+                            {"height", 80}});
+  }
   elements.push_back(Json{{"id", "d0"},
                           {"kind", "freedraw"},
                           {"x", 40},
@@ -248,6 +257,30 @@ const Maker kMakers[] = {
     },
     [](Rng& rng, const Ids& ids) {
       return Json{{"op", "booleanOp"}, {"selection", {any_of(rng, ids)}}, {"boolean", "union"}};
+    },
+    // Pictures into walls by their shape or the caller's values; columns sometimes out of range.
+    [](Rng& rng, const Ids& ids) {
+      Json targets = Json::array({"p0", "p1", any_of(rng, ids)});
+      Json request{{"op", "groupBy"}, {"targets", targets}, {"gap", rng() % 50}};
+      if (rng() % 2 == 0) {
+        request["facet"] = "shape";
+        request["values"] = {"square", "landscape", "wide", "portrait", "tall"};
+      } else {
+        request["facet"] = "topic";
+        request["categories"] = {"a", "b", "a"};
+        request["values"] = {"b", "a"};
+      }
+      if (rng() % 3 == 0) request["columns"] = static_cast<double>(rng() % 3) - 0.5;
+      return request;
+    },
+    // The questions that change nothing.
+    [](Rng& rng, const Ids& ids) {
+      static const char* const kNames[] = {"gather",    "withChildren", "nameCount",
+                                           "boardTags", "framesNear",   "looks"};
+      return Json{{"op", kNames[rng() % 6]},
+                  {"ids", {any_of(rng, ids), "f"}},
+                  {"of", any_of(rng, ids)},
+                  {"base", "n"}};
     },
     [](Rng& rng, const Ids& ids) {
       return Json{{"op", "simplify"},
