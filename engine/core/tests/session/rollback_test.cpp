@@ -1,5 +1,6 @@
 #include <map>
 #include <random>
+#include <set>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
@@ -345,7 +346,11 @@ void exercise(unsigned seed, bool compact) {
     // So do drafts, and commits with nothing to commit; their fault comes when the step is kept.
     const bool light = (request["op"] == "set" && request["changes"][0].contains("name")) ||
                        request["op"] == "draft" || request["op"] == "commitDraft";
-    if (what >= 7) {
+    // Questions answer without the change answer and change nothing: no stage to fail at.
+    static const std::set<std::string> kQuestions{"gather",    "withChildren", "nameCount",
+                                                  "boardTags", "framesNear",   "looks"};
+    const bool question = kQuestions.count(request["op"].get<std::string>()) > 0;
+    if (what >= 7 && !question) {
       const char* stage = what == 9 || light ? "record" : "answer";
       s.fault_hook = [stage](std::string_view at) {
         if (at == stage) throw Fault();
