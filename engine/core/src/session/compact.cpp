@@ -426,7 +426,10 @@ std::pair<Json, Json> Session::vector_keys(Json& records) {
     if (!record.is_object()) continue;
     const auto id_it = record.find("id");
     const auto vector_it = record.find("vector");
-    if (id_it == record.end() || !id_it->is_string() || vector_it == record.end()) continue;
+    if (id_it == record.end() || !id_it->is_string() || vector_it == record.end() ||
+        vector_it->is_null()) {
+      continue;
+    }
     const std::string id = id_it->get<std::string>();
     const std::uint64_t key = folded_mix(*vector_it);
     const auto sent = sent_vector_keys.find(id);

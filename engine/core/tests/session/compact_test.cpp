@@ -411,6 +411,14 @@ TEST(CompactSession, VectorKeysStripNetworksTheShellHolds) {
   EXPECT_EQ(keys3, Json({{"V", hex_of(folded_mix(changed_network))}}));
   EXPECT_TRUE(third[0].contains("vector"));
   EXPECT_EQ(s.sent_vector_keys.size(), 1u);
+
+  // A null network is no network: listed nowhere and left in the record.
+  Json nulls = Json::array({{{"id", "N"}, {"vector", nullptr}}});
+  const auto [keys4, kept4] = s.vector_keys(nulls);
+  EXPECT_EQ(keys4, Json::object());
+  EXPECT_EQ(kept4, Json::object());
+  EXPECT_TRUE(nulls[0].contains("vector"));
+  EXPECT_EQ(s.sent_vector_keys.count("N"), 0u);
 }
 
 // ---- top-level fields -------------------------------------------------------------------------

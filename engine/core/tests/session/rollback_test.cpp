@@ -38,6 +38,15 @@ Json board(std::size_t n) {
                             {"height", 20},
                             {"frameId", "f"}});
   }
+  for (int i = 0; i < 2; ++i) {
+    elements.push_back(Json{{"id", "q" + std::to_string(i)},
+                            {"kind", "image"},
+                            {"file", "q.png"},
+                            {"x", 500.0 + i * 130},
+                            {"y", 40},
+                            {"width", 120 - i * 60},
+                            {"height", 80}});
+  }
   elements.push_back(Json{{"id", "d0"},
                           {"kind", "freedraw"},
                           {"x", 40},
@@ -356,6 +365,30 @@ const Maker kMakers[] = {
                   {"point", {any_offset(rng) + 40, 350}}, {"names", {"a.png"}},
                   {"files", {"b.png"}}};
     },
+    // Pictures into walls by their shape or the caller's values; columns sometimes out of range.
+    [](Rng& rng, const Ids& ids) {
+      Json targets = Json::array({"q0", "q1", any_of(rng, ids)});
+      Json request{{"op", "groupBy"}, {"targets", targets}, {"gap", rng() % 50}};
+      if (rng() % 2 == 0) {
+        request["facet"] = "shape";
+        request["values"] = {"square", "landscape", "wide", "portrait", "tall"};
+      } else {
+        request["facet"] = "topic";
+        request["categories"] = {"a", "b", "a"};
+        request["values"] = {"b", "a"};
+      }
+      if (rng() % 3 == 0) request["columns"] = static_cast<double>(rng() % 3) - 0.5;
+      return request;
+    },
+    // The questions that change nothing.
+    [](Rng& rng, const Ids& ids) {
+      static const char* const kNames[] = {"gather",    "withChildren", "nameCount",
+                                           "boardTags", "framesNear",   "looks"};
+      return Json{{"op", kNames[rng() % 6]},
+                  {"ids", {any_of(rng, ids), "f"}},
+                  {"of", any_of(rng, ids)},
+                  {"base", "n"}};
+    },
     [](Rng& rng, const Ids& ids) {
       return Json{{"op", "simplify"},
                   {"selection", {"v0", any_of(rng, ids)}},
@@ -502,8 +535,10 @@ void exercise(unsigned seed, bool compact) {
     // So do drafts, and commits with nothing to commit; their fault comes when the step is kept.
     const bool light = (request["op"] == "set" && request["changes"][0].contains("name")) ||
                        request["op"] == "draft" || request["op"] == "commitDraft";
-    static const std::set<std::string> kReadOnly{"search", "stepFrame", "textInk", "assets",
-                                                 "filesNotOnBoard", "eyedropTarget"};
+    // Questions answer without a step and change nothing: no stage to fail at.
+    static const std::set<std::string> kReadOnly{
+        "search", "stepFrame", "textInk",  "assets",     "filesNotOnBoard", "eyedropTarget",
+        "gather", "withChildren", "nameCount", "boardTags", "framesNear",   "looks"};
     if (kReadOnly.count(request["op"].get<std::string>()) > 0) {
       const Json answer = s.op(request);
       EXPECT_FALSE(answer.contains("step")) << request.dump();

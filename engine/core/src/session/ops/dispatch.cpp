@@ -50,6 +50,10 @@ const Table& table() {
     add_align_ops(built);
     add_search_ops(built);
     add_board_queries(built);
+    add_gather_ops(built);
+    add_facet_ops(built);
+    add_board_query_ops(built);
+    add_group_ops(built);
     return built;
   }();
   return t;

@@ -225,6 +225,44 @@ Json step_frame_op(Session& s, const Json& request);
 // queries.cpp: "assets", "filesNotOnBoard", "textInk" and "eyedropTarget".
 void add_board_queries(Table& table);
 
+// gather.cpp: "gather", the gather lists as info.
+void add_gather_ops(Table& table);
+Json gather_op(Session& s, const Json& request);
+// {"changed": [], "removed": [], "info": info}: the answer of a query that changes nothing.
+Json info_answer(Json info);
+
+// facets.cpp: "groupBy", pictures sorted into masonry walls by a facet.
+void add_facet_ops(Table& table);
+Json group_by_op(Session& s, const Json& request);
+// Most columns a wall of "groupBy" is given.
+inline constexpr std::int64_t kMaxWallColumns = 64;
+// What "groupBy" hands to "masonryMany" and how it reports the walls.
+struct GroupByPlan {
+  struct Wall {
+    std::string value;
+    std::string first_unit;
+    std::size_t count = 0;
+  };
+  // Taken pictures; none makes the request an error.
+  std::size_t pictures = 0;
+  std::vector<Wall> walls;
+};
+// The "masonryMany" request of a "groupBy" request, filling `plan`.
+Json group_by_request(const Session& s, const Json& request, GroupByPlan& plan);
+// The column count of one wall: the given one, truncated and bounded, else from the pictures.
+std::int64_t wall_columns(std::optional<double> given, std::size_t pictures);
+
+// board.cpp: "boardTags", "framesNear", "looks" and "nameCount", questions about the board.
+void add_board_query_ops(Table& table);
+Json board_tags_op(const Session& s);
+Json frames_near_op(const Session& s, const Json& request);
+Json looks_op(const Session& s);
+Json name_count_op(const Session& s, const Json& request);
+
+// groups.cpp: "withChildren".
+void add_group_ops(Table& table);
+Json with_children_op(Session& s, const Json& request);
+
 // The element ids of nodes, in the given order; nodes without an element id are left out.
 Json element_ids_json(const Session& s, const std::vector<NodeId>& nodes);
 

@@ -12,7 +12,7 @@
 #include "quadrel_doc/json_io.hpp"
 #include "quadrel_doc/style_apply.hpp"
 #include "session/ops/ops.hpp"
-#include "zefra_core/layout/hooks.hpp"
+#include "session/text_fit.hpp"
 #include "zefra_core/session.hpp"
 #include "zefra_core/session/styles.hpp"
 #include "zefra_core/zefra/board_json.hpp"
@@ -371,28 +371,6 @@ std::vector<NodeId> linked_texts(const Session& s, const std::string& key) {
   return out;
 }
 
-// The size a self-sizing text takes; none when it keeps its box.
-std::optional<qd::geom::Vec2> measured_size(const Node& node, const qd::node::TextProps& props) {
-  using Mode = qp::TextAutoResize;
-  if (props.auto_resize == Mode::WidthAndHeight) return hooks::measure_text(props, std::nullopt);
-  if (props.auto_resize == Mode::Height) {
-    const float width = std::max(node.size.x, 1.0f);
-    return qd::geom::Vec2{node.size.x, hooks::measure_text(props, width).y};
-  }
-  return std::nullopt;
-}
-
-void refit_box(Session& s, NodeId id) {
-  const Node* node = s.doc.get(id);
-  const auto* text = node ? node->kind.get_if<NodeKind::Text>() : nullptr;
-  if (!text) return;
-  const auto size = measured_size(*node, text->props);
-  if (!size) return;
-  if (std::fabs(size->x - node->size.x) > 0.001f || std::fabs(size->y - node->size.y) > 0.001f) {
-    s.doc.get_mut(id)->size = *size;
-  }
-}
-
 Json styles_answer(Session& s, std::uint64_t rev, const std::vector<std::string>& selection,
                    const std::optional<std::string>& key) {
   Json out = s.answer(rev);
@@ -453,7 +431,7 @@ void link_text_style(Session& s, const std::vector<NodeId>& nodes, const std::st
       }
       edit->plugin_data["zefra"] = zf::compact_text(*extras);
     }
-    refit_box(s, id);
+    fit_text_node(s, id);
     if (edit->parent) parents.push_back(*edit->parent);
   }
   if (!parents.empty()) s.settle(parents, {});
@@ -674,7 +652,7 @@ Json replace_fonts_op(Session& s, const Json& request) {
     std::vector<NodeId> parents;
     std::unordered_set<NodeId> seen;
     for (const NodeId id : texts) {
-      refit_box(s, id);
+      fit_text_node(s, id);
       const Node* node = s.doc.get(id);
       if (node && node->parent && seen.insert(*node->parent).second) {
         parents.push_back(*node->parent);
