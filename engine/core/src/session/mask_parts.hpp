@@ -4,6 +4,7 @@
 #include <optional>
 #include <string_view>
 
+#include "session/containers.hpp"
 #include "zefra_core/session.hpp"
 
 namespace zefra_core::session::mask {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "session/containers.hpp"
 #include "session_fixtures.hpp"
 #include "zefra_core/session.hpp"
 #include "zefra_core/session/mask.hpp"
@@ -289,14 +290,14 @@ TEST(PixelLayers, NewRecordsTakeTheContainersOfTheirSource) {
     {"id": "Q", "kind": "image", "x": 600, "y": 0, "width": 10, "height": 10}])"));
   const Json set{{"groupIds", {"X"}}, {"frameId", "Y"}};
   Json from_picture = set;
-  mask::copy_container(s, from_picture, *s.node("P"));
+  copy_container(s, from_picture, *s.node("P"));
   EXPECT_EQ(from_picture, (Json{{"groupIds", {"G1", "G2"}}, {"frameId", "F"}}));
   // A group source gives the groups that hold it, not itself.
   Json from_group = set;
-  mask::copy_container(s, from_group, *s.node("G1"));
+  copy_container(s, from_group, *s.node("G1"));
   EXPECT_EQ(from_group, (Json{{"groupIds", {"G2"}}, {"frameId", "F"}}));
   Json loose = set;
-  mask::copy_container(s, loose, *s.node("Q"));
+  copy_container(s, loose, *s.node("Q"));
   EXPECT_EQ(loose, Json::object());
 }
 

@@ -87,15 +87,6 @@ Json layer_json(const Json& picture, const std::string& id, const std::string& r
 Json selection_pictures(const Session& s, const std::vector<std::string>& ids, bool pictures,
                         bool masks);
 
-// ---- containers ----
-
-// Wraps the node into a new group named `name` at its place, keeping every world position;
-// none when the node has no parent that lists it.
-std::optional<NodeId> wrap_in_group(Session& s, NodeId node, const std::string& name);
-// Gives `target` (a new element's record) the groups and frame of `source`'s element, or of the
-// topmost element inside `source` without `source` itself when it is a container.
-void copy_container(const Session& s, Json& target, NodeId source);
-
 // ---- the operation ----
 
 // The operation "mask": the request's "action" on its "ids"; `rev0` is the revision the

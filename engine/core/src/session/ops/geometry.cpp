@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "session/ops/ops.hpp"
+#include "session/text_fit.hpp"
 #include "session/places.hpp"
 #include "session/roles.hpp"
 #include "zefra_core/layout/hooks.hpp"
@@ -64,28 +65,6 @@ void move_elements(Session& s, const std::vector<MoveTo>& moves) {
   for (const auto& [depth, index, node, x, y] : rows) s.place_one(node, x, y, moved_parents);
   s.settle_moved_parents(std::move(moved_parents));
   s.follow_connectors(since);
-}
-
-void fit_text_node(Session& s, NodeId node) {
-  const Node* n = s.doc.get(node);
-  const auto* text = n ? n->kind.get_if<NodeKind::Text>() : nullptr;
-  if (!text) return;
-  const qd::node::TextProps& props = text->props;
-  Vec2 fitted = n->size;
-  switch (props.auto_resize) {
-    case qd::paint::TextAutoResize::WidthAndHeight:
-      fitted = hooks::measure_text(props, std::nullopt);
-      break;
-    case qd::paint::TextAutoResize::Height:
-      fitted.y = hooks::measure_text(props, std::max(n->size.x, 1.0f)).y;
-      break;
-    default:
-      return;
-  }
-  if (std::fabs(fitted.x - n->size.x) <= 0.001f && std::fabs(fitted.y - n->size.y) <= 0.001f) {
-    return;
-  }
-  s.doc.get_mut(node)->size = fitted;
 }
 
 // ---- the transform of the transform handles ----

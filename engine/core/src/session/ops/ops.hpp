@@ -197,8 +197,6 @@ void add_wall_ops(Table& table);
 // settles the moved parents and re-routes the connectors bound to what moved. Unknown ids are
 // skipped.
 void move_elements(Session& s, const std::vector<MoveTo>& moves);
-// Sizes a text node whose box follows its text to the measured text; other nodes stay.
-void fit_text_node(Session& s, NodeId node);
 
 // The transform of one gesture of the transform handles: a scale about an anchor along axes
 // turned by `th`, then a rotation by `phi` about a pivot.

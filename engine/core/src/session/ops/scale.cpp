@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "session/ops/ops.hpp"
+#include "session/text_fit.hpp"
 #include "session/places.hpp"
 #include "zefra_core/layout/layout.hpp"
 #include "zefra_core/session.hpp"
