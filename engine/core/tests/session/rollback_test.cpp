@@ -186,6 +186,27 @@ const Maker kMakers[] = {
                   {"above", Json::array({any_of(rng, ids)})},
                   {"elements", Json::array({record})}};
     },
+    // Placed inserts: centred, beside an element, texts fitted; web cards.
+    [](Rng& rng, const Ids& ids) {
+      Json record{{"id", "ip" + std::to_string(rng() % 1000)},
+                  {"kind", rng() % 3 == 0 ? "text" : "rectangle"},
+                  {"text", "Hello"},
+                  {"width", 5 + rng() % 100},
+                  {"height", 5 + rng() % 100}};
+      Json request{{"op", "insertPlaced"},
+                   {"elements", Json::array({record})},
+                   {"fit", rng() % 2 == 0},
+                   {"place", rng() % 2 == 0}};
+      if (rng() % 2 == 0) request["centre"] = Json::array({any_offset(rng), any_offset(rng)});
+      if (rng() % 2 == 0) request["beside"] = Json{{"id", any_of(rng, ids)}, {"gap", 10}};
+      return request;
+    },
+    [](Rng& rng, const Ids&) {
+      return Json{{"op", "webCard"},
+                  {"id", "w" + std::to_string(rng() % 100)},
+                  {"link", "https://example.org/a"},
+                  {"at", Json::array({any_offset(rng), any_offset(rng)})}};
+    },
     // Layer moves into the frame or onto the page.
     [](Rng& rng, const Ids& ids) {
       Json request{{"op", "moveLayers"},
