@@ -363,11 +363,13 @@ void exercise(unsigned seed, bool compact) {
       continue;
     }
     const Json answer = s.op(request);
-    // Combining removes elements, so a later request may name too few, and "booleanOp" may
-    // name no group; such a request is refused whole.
+    // Combining and deleting remove elements, so a later request may name too few, "booleanOp"
+    // may name no group and "simplify" no vector; such a request is refused whole.
     if (answer.contains("error")) {
       const std::string error = answer["error"].is_string() ? answer["error"].get<std::string>() : "";
-      EXPECT_TRUE(error == "nothing to combine" || error == "not a live boolean") << answer.dump();
+      EXPECT_TRUE(error == "nothing to combine" || error == "not a live boolean" ||
+                  error == "no vector to simplify")
+          << answer.dump();
       EXPECT_TRUE(s.document().dump() == before) << "refusal changed: " << request.dump();
       continue;
     }
