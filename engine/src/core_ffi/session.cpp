@@ -117,7 +117,7 @@ CE_API char* ce_core_edit(CeSession*, const char*) {
   return nullptr;
 }
 
-// Writes the records and answers what changed since, as an operation's answer; a record that
+// Writes the records, lays out what they resized and answers the change since; a record that
 // needs a structural edit refuses the whole patch with the board untouched.
 CE_API char* ce_core_patch(CeSession* session, const char* patches_json) {
   return ffi::guarded_session("ce_core_patch", session, static_cast<char*>(nullptr),
@@ -127,9 +127,9 @@ CE_API char* ce_core_patch(CeSession* session, const char* patches_json) {
     if (!patches || !patches->is_array()) return nullptr;
     const std::optional<Json> change =
         session->session.keeping([&](Session& s) -> std::optional<Json> {
-          const std::uint64_t since = s.doc.dirty.revision;
-          if (s.patch(*patches)) return std::nullopt;
-          return s.answer(since);
+          Json answer;
+          if (s.patch_and_layout(*patches, answer)) return std::nullopt;
+          return answer;
         });
     return change ? ffi::answer(*change) : nullptr;
   });
@@ -246,29 +246,18 @@ CE_API char* ce_core_move_to(CeSession* session, const char* moves_json) {
     if (!session) return nullptr;
     const std::optional<Json> moves = ffi::input(moves_json);
     if (!moves || !moves->is_array()) return nullptr;
-    struct Target {
-      zefra_core::session::NodeId node;
-      double x, y;
-    };
-    std::vector<Target> targets;
+    std::vector<zefra_core::session::MoveTo> targets;
     for (const Json& m : *moves) {
       if (!m.is_array() || m.size() != 3 || !m[0].is_string() || !m[1].is_number() ||
           !m[2].is_number()) {
         return nullptr;
       }
-      const auto node = session->session.node(m[0].get<std::string>());
-      if (!node) return nullptr;
-      targets.push_back({*node, m[1].get<double>(), m[2].get<double>()});
+      std::string id = m[0].get<std::string>();
+      if (!session->session.node(id)) return nullptr;
+      targets.push_back({std::move(id), m[1].get<double>(), m[2].get<double>()});
     }
-    const std::optional<Json> change =
-        session->session.keeping([&](Session& s) -> std::optional<Json> {
-          const std::uint64_t since = s.doc.dirty.revision;
-          std::set<zefra_core::session::NodeId> parents;
-          for (const Target& t : targets) s.place_one(t.node, t.x, t.y, parents);
-          s.settle_moved_parents(std::move(parents));
-          return s.answer(since);
-        });
-    return change ? ffi::answer(*change) : nullptr;
+    return ffi::answer(
+        session->session.keeping([&](Session& s) { return s.move_to(targets); }));
   });
 }
 

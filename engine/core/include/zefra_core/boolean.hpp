@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +29,19 @@ using ShapeSet = std::vector<Shape>;
 
 enum class Rule { NonZero, EvenOdd };
 enum class Op { Union, Intersect, Difference, Xor };
+
+// One region of a shape-builder arrangement: the piece of the plane covered by the same sources.
+struct Cell {
+  // One outer contour with its holes.
+  ShapeSet shape;
+  // The covering sources, as ascending indices into the arrangement's source list.
+  std::vector<unsigned> members;
+  double area = 0;
+};
+
+// The index of the smallest cell containing the point (even-odd over all its contours); an
+// equal area keeps the earlier cell. None when no cell contains it.
+std::optional<std::size_t> cell_at(const std::vector<Cell>& cells, std::array<double, 2> point);
 
 // The element's outline paths in board coordinates; none for elements without an outline.
 std::vector<Path> world_paths(const Json& element);

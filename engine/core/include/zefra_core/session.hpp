@@ -113,6 +113,13 @@ using Place = std::pair<std::string, std::array<double, 5>>;
 
 using ElementVisitor = std::function<void(NodeId, const std::string&)>;
 
+// One absolute move: the element's new top-left in world units.
+struct MoveTo {
+  std::string id;
+  double x = 0;
+  double y = 0;
+};
+
 // What a structural command leaves selected: `ids` when given, else the elements under `nodes`.
 struct CommandResult {
   std::vector<NodeId> nodes;
@@ -317,6 +324,10 @@ class Session {
   // Writes element records into the nodes that stand for them; none on success, else the
   // error, and then nothing was changed.
   std::optional<Structural> patch(const Json& records);
+  // The patch, then the sizing rules for what it resized by hand, auto layout of the patched
+  // frames and their ancestors and connector following; `answer` gets the delta since it began.
+  // On a Structural error nothing was changed and `answer` is left alone.
+  std::optional<Structural> patch_and_layout(const Json& records, Json& answer);
   // Removes emptied groups, refits groups and lays out auto-layout frames around the touched
   // nodes; `protected_nodes` were placed by the caller itself.
   void settle(std::vector<NodeId> touched, const std::unordered_set<NodeId>& protected_nodes);
@@ -332,6 +343,22 @@ class Session {
   // Puts one element's top-left at (x, y) in world units; none for a missing node.
   std::optional<quadrel_doc::geom::Affine> place_one(NodeId node, double x, double y,
                                                      std::set<NodeId>& moved_parents);
+  // Puts each element's top-left at its (x, y), parents first, settles, and answers
+  // {"changed", "removed": []}: the records of elements whose world place really changed
+  // (a moved one also when settling put it elsewhere than asked) and of re-routed connectors.
+  // Unknown ids are ignored.
+  Json move_to(const std::vector<MoveTo>& moves);
+
+  // ---- inserting placed elements ----
+
+  // Prepares the request's "elements" ("fit", "centre", "beside"), inserts them with the
+  // structural "insert" command and answers the change since `since` with "selection" (by
+  // "select": "keep" `selection`, "none" nothing, else the made ids) and "made".
+  Json insert_placed(const Json& request, const std::vector<std::string>& selection,
+                     std::uint64_t since);
+  // Places the record in free space right of the element `beside`["id"] (or of the rightmost
+  // element of the import batch `beside`["tag"]), at the target's size, `beside`["gap"] apart.
+  void free_beside(Json& record, const Json& beside);
 
   // ---- commits of edited element records ----
 
@@ -347,8 +374,13 @@ class Session {
                           bool refit, std::vector<Json> partial, std::set<std::string> keys);
   // Writes the records into their elements' nodes, settles the board around them and answers.
   // A record that cannot be written in place fails the whole commit with nothing written.
+  // With `refit`, a commit that may change sizes measures its texts again after the write.
   Json commit_elements(std::uint64_t since, const std::vector<std::string>& selection,
-                       std::vector<Json> records, const std::set<std::string>& keys);
+                       std::vector<Json> records, const std::set<std::string>& keys,
+                       bool refit = false);
+  // Appends the node when it is an element and then every element below it, depth first in
+  // child order; a node already in `out` is skipped with everything below it.
+  void collect_under(NodeId node, std::vector<NodeId>& out) const;
 
   // ---- shifts ----
 
@@ -383,6 +415,14 @@ std::vector<std::pair<NodeId, std::string>> element_nodes_of(const Session& sess
 
 // The frame, layout group and groups the node lies in.
 Chain chain_of(const Session& session, NodeId node);
+
+// Applies the auto-layout keys of an update request ("direction", "wrap", "columns", "gap",
+// "counterGap", "padding", alignments, sizings, "strokeIncluded", "firstOnTop") in that order;
+// a key that is absent or of another type leaves its field.
+void apply_auto_layout(quadrel_doc::node::AutoLayout& layout, const Json& request);
+// Applies "minW", "maxW", "minH", "maxH" (a number, at least 0, or null to remove), "absolute"
+// and "constraints" of an update request to the node's child layout and constraints.
+void apply_layout_child(quadrel_doc::node::Node& node, const Json& request);
 
 // The element record of a node; none for a missing node, a page, a group or a layout group whose
 // stored record is unreadable.

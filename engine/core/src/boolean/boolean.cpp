@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <compare>
 
 #include <clipper.hpp>
 #include <nlohmann/json.hpp>
@@ -323,6 +324,41 @@ std::optional<Json> recompute(const Json& group, std::string_view op) {
   if (!out) return std::nullopt;
   keep_sources(*out, op, sources);
   return out;
+}
+
+namespace {
+
+// Ray crossings towards increasing x: odd when the contour holds the point.
+bool contour_holds(const Contour& contour, double px, double py) {
+  bool inside = false;
+  for (std::size_t i = 0, j = contour.size() - 1; i < contour.size(); j = i++) {
+    const auto& [x1, y1] = contour[j];
+    const auto& [x2, y2] = contour[i];
+    if ((y1 > py) != (y2 > py) && px < x1 + (py - y1) * (x2 - x1) / (y2 - y1)) inside = !inside;
+  }
+  return inside;
+}
+
+bool cell_holds(const Cell& cell, double px, double py) {
+  bool inside = false;
+  for (const Shape& shape : cell.shape) {
+    for (const Contour& contour : shape) {
+      if (!contour.empty() && contour_holds(contour, px, py)) inside = !inside;
+    }
+  }
+  return inside;
+}
+
+}  // namespace
+
+std::optional<std::size_t> cell_at(const std::vector<Cell>& cells, std::array<double, 2> point) {
+  std::optional<std::size_t> best;
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    if (!cell_holds(cells[i], point[0], point[1])) continue;
+    // Nested regions resolve to the innermost one.
+    if (!best || std::strong_order(cells[i].area, cells[*best].area) < 0) best = i;
+  }
+  return best;
 }
 
 }  // namespace zefra_core::boolean

@@ -1,8 +1,10 @@
 // Commits of edited element records: the pairs that changed are written back into their nodes
 // through the patch, the board is settled around them and the change is answered.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string_view>
+#include <unordered_set>
 
 #include <nlohmann/json.hpp>
 
@@ -18,8 +20,19 @@ namespace zf = zefra_core::zefra;
 
 namespace {
 
-// Keys whose change may resize or move an element, which the hand-edit rules then follow.
-constexpr std::array<std::string_view, 5> kGeometryKeys{"x", "y", "width", "height", "angle"};
+// Keys whose change cannot alter any size: a commit of only these needs no sizing rules.
+constexpr std::array<std::string_view, 14> kAppearanceKeys{
+    "id",      "name",     "note",      "tags",      "link",      "rating", "locked",
+    "opacity", "devMode",  "autoNamed", "fillColor", "strokeColor", "flipX", "flipY"};
+// Keys that leave the rest of a compact answer's record as it was.
+constexpr std::array<std::string_view, 2> kGradingKeys{"develop", "grade"};
+
+template <std::size_t N>
+bool all_in(const std::set<std::string>& keys, const std::array<std::string_view, N>& list) {
+  return std::all_of(keys.begin(), keys.end(), [&](const std::string& k) {
+    return std::find(list.begin(), list.end(), k) != list.end();
+  });
+}
 
 void add_changed_keys(const Json& before, const Json& after, std::set<std::string>& keys) {
   if (!before.is_object() || !after.is_object()) return;
@@ -32,30 +45,54 @@ void add_changed_keys(const Json& before, const Json& after, std::set<std::strin
   }
 }
 
-// A text record measured again by its resize mode: an automatic width takes the measured width,
-// an automatic height the height measured at the record's width.
-void refit_text(Json& record) {
-  if (zf::text_or(record, "kind", "") != "text") return;
-  const std::string resize = zf::text_or(record, "textResize", "widthAndHeight");
-  const bool auto_width = resize == "widthAndHeight";
-  const bool auto_height = resize == "height";
-  if (!auto_width && !auto_height) return;
-  const quadrel_doc::node::TextProps props = zf::text_props(record);
-  const double width = zf::number_or(record, "width", 0);
-  const char* key = auto_width ? "width" : "height";
-  double measured = 0;
-  if (auto_width) {
-    measured = hooks::measure_text(props, std::nullopt).x;
-  } else {
-    measured = std::max(1.0, static_cast<double>(
-                                 hooks::measure_text(props, static_cast<float>(width)).y));
+double to_4(double v) {
+  return std::round(v * 10000) / 10000;
+}
+
+// The size a text takes by its resize mode: the unwrapped size for an automatic width and
+// height, the height wrapped at `width` (at least 1) for an automatic height; none otherwise.
+std::optional<quadrel_doc::geom::Vec2> measured(const quadrel_doc::node::TextProps& props,
+                                                float width) {
+  using Resize = quadrel_doc::paint::TextAutoResize;
+  if (props.auto_resize == Resize::WidthAndHeight) return hooks::measure_text(props, std::nullopt);
+  if (props.auto_resize == Resize::Height) {
+    const float h = hooks::measure_text(props, width).y;
+    return quadrel_doc::geom::Vec2{width, std::max(h, 1.0f)};
   }
-  measured = std::trunc(measured * 10000) / 10000;
-  if (!std::isfinite(measured)) return;
-  if (std::fabs(measured - zf::number_or(record, key, 0)) > 0.001) record[key] = measured;
+  return std::nullopt;
+}
+
+// A text record brought to the size its resize mode gives it.
+void refit_text(Json& record) {
+  if (zf::text(record, "kind") != std::optional<std::string>("text")) return;
+  const double width = zf::number_or(record, "width", 0);
+  const double height = zf::number_or(record, "height", 0);
+  const auto size = measured(zf::text_props(record), zf::to_f32(width));
+  if (!size) return;
+  const double w = to_4(size->x);
+  const double h = to_4(size->y);
+  if (!(std::fabs(w - width) <= 0.001)) record["width"] = zf::finite_or_null(w);
+  if (!(std::fabs(h - height) <= 0.001)) record["height"] = zf::finite_or_null(h);
 }
 
 }  // namespace
+
+void Session::collect_under(NodeId node, std::vector<NodeId>& out) const {
+  std::unordered_set<NodeId> listed(out.begin(), out.end());
+  std::vector<NodeId> work{node};
+  while (!work.empty()) {
+    const NodeId id = work.back();
+    work.pop_back();
+    const quadrel_doc::node::Node* n = doc.get(id);
+    // A listed node is skipped with everything below it.
+    if (!n || listed.count(id) > 0) continue;
+    if (n->source_id) {
+      out.push_back(id);
+      listed.insert(id);
+    }
+    work.insert(work.end(), n->children.rbegin(), n->children.rend());
+  }
+}
 
 Json Session::commit_edited(std::uint64_t since, const std::vector<std::string>& selection,
                             const std::vector<Json>& old_records, std::vector<Json> new_records) {
@@ -67,29 +104,45 @@ Json Session::commit_edited_with(std::uint64_t since, const std::vector<std::str
                                  std::vector<Json> new_records, bool refit,
                                  std::vector<Json> partial, std::set<std::string> keys) {
   for (std::size_t i = 0; i < old_records.size() && i < new_records.size(); ++i) {
-    if (old_records[i] == new_records[i]) continue;
+    // Measured first, so a text whose content grew counts as changed by its new size.
     if (refit) refit_text(new_records[i]);
+    if (old_records[i] == new_records[i]) continue;
     add_changed_keys(old_records[i], new_records[i], keys);
     partial.push_back(std::move(new_records[i]));
   }
-  return commit_elements(since, selection, std::move(partial), keys);
+  return commit_elements(since, selection, std::move(partial), keys, refit);
 }
 
 Json Session::commit_elements(std::uint64_t since, const std::vector<std::string>& selection,
-                              std::vector<Json> records, const std::set<std::string>& keys) {
+                              std::vector<Json> records, const std::set<std::string>& keys,
+                              bool refit) {
+  if (!all_in(keys, kGradingKeys)) {
+    for (const Json& record : records) sent_parts.erase(zf::text_or(record, "id", ""));
+  }
   std::vector<NodeId> ids;
   for (const Json& record : records) {
     if (const auto found = node(zf::text_or(record, "id", ""))) ids.push_back(*found);
   }
-  bool geometry = false;
-  for (const std::string_view key : kGeometryKeys) geometry = geometry || keys.count(std::string(key));
-  const rules::WasMap was = geometry ? rules::remember(doc, ids) : rules::WasMap{};
+  const bool sizing = !all_in(keys, kAppearanceKeys);
+  const rules::WasMap was = sizing ? rules::remember(doc, ids) : rules::WasMap{};
 
   if (!records.empty()) {
     if (const std::optional<Structural> failed = patch(Json(std::move(records)))) {
       return Json{{"error", "cannot change in place: " + to_string(*failed)}};
     }
-    if (geometry) hand_edited(was, false, ids);
+    if (sizing && refit) {
+      for (const NodeId id : ids) {
+        const quadrel_doc::node::Node* n = doc.get(id);
+        const auto* text = n ? n->kind.get_if<quadrel_doc::node::NodeKind::Text>() : nullptr;
+        if (!text) continue;
+        const auto size = measured(text->props, n->size.x);
+        if (size && (std::fabs(size->x - n->size.x) > 0.001f ||
+                     std::fabs(size->y - n->size.y) > 0.001f)) {
+          doc.get_mut(id)->size = *size;
+        }
+      }
+    }
+    if (sizing) hand_edited(was, false, ids);
     settle(ids, {});
   }
   Json out = answer(since);

@@ -24,7 +24,7 @@ std::optional<Json> membership(const Session& s, NodeId source) {
   // The topmost element inside, depth first from the last child.
   std::vector<NodeId> stack(n->children.begin(), n->children.end());
   std::optional<Json> record;
-  for (std::size_t steps = 0; !stack.empty() && steps <= s.doc.nodes.size(); ++steps) {
+  for (std::size_t steps = 0; !stack.empty() && steps <= s.doc.nodes().size(); ++steps) {
     const NodeId at = stack.back();
     stack.pop_back();
     if ((record = element_record(s, at))) break;

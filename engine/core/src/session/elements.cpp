@@ -207,7 +207,7 @@ std::vector<NodeId> Session::in_tree_order(std::vector<NodeId> nodes) const {
   std::vector<char> in_tree(nodes.size(), 0);
   for (std::size_t i = 0; i < nodes.size(); ++i) {
     NodeId cur = nodes[i];
-    for (std::size_t steps = 0; doc.get(cur) && steps <= doc.nodes.size(); ++steps) {
+    for (std::size_t steps = 0; doc.get(cur) && steps <= doc.nodes().size(); ++steps) {
       if (cur == root) {
         in_tree[i] = 1;
         break;

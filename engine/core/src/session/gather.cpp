@@ -48,7 +48,7 @@ class AncestorTest {
     std::vector<NodeId> passed;
     bool found = false;
     std::optional<NodeId> at = node.parent;
-    for (std::size_t steps = 0; at && *at != s_.root && steps <= s_.doc.nodes.size(); ++steps) {
+    for (std::size_t steps = 0; at && *at != s_.root && steps <= s_.doc.nodes().size(); ++steps) {
       if (const auto known = seen_.find(*at); known != seen_.end()) {
         found = known->second;
         break;
@@ -171,7 +171,7 @@ TopFrames top_frames_named(const Session& s, const std::vector<std::string>& ids
     if (const std::optional<NodeId> node = s.node(id)) {
       const Node* n = s.doc.get(*node);
       std::optional<NodeId> at = n ? n->parent : std::nullopt;
-      for (std::size_t steps = 0; at && *at != s.root && steps <= s.doc.nodes.size(); ++steps) {
+      for (std::size_t steps = 0; at && *at != s.root && steps <= s.doc.nodes().size(); ++steps) {
         const Node* a = s.doc.get(*at);
         if (!a) break;
         if (a->kind.is<NodeKind::Frame>()) outer = *at;

@@ -3,6 +3,7 @@
 // shift; all others are placed one by one through the journalled node store.
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 #include <unordered_set>
 
 #include <nlohmann/json.hpp>
@@ -168,6 +169,84 @@ std::optional<Affine> Session::place_one(NodeId node, double x, double y,
     set_world(node, world);
   }
   return world;
+}
+
+namespace {
+
+bool differs(const Affine& l, const Affine& r) {
+  const auto far = [](float a, float b) { return !(std::fabs(a - b) <= 0.001f); };
+  return far(l.a, r.a) || far(l.b, r.b) || far(l.c, r.c) || far(l.d, r.d) || far(l.tx, r.tx) ||
+         far(l.ty, r.ty);
+}
+
+}  // namespace
+
+Json Session::move_to(const std::vector<MoveTo>& moves) {
+  const std::uint64_t since = doc.dirty.revision;
+  std::vector<std::pair<std::size_t, const MoveTo*>> rows;
+  std::vector<NodeId> targets;
+  for (const MoveTo& m : moves) {
+    const std::optional<NodeId> n = node(m.id);
+    if (!n || !doc.get(*n)) continue;
+    targets.push_back(*n);
+    rows.emplace_back(depth_of(doc, *n), &m);
+  }
+  const WorldSnapshot before = worlds_in(targets);
+  // Parents before their descendants, so a child lands where it was asked under its moved parent.
+  std::stable_sort(rows.begin(), rows.end(),
+                   [](const auto& l, const auto& r) { return l.first < r.first; });
+  std::unordered_map<NodeId, Affine> put;
+  std::set<NodeId> moved_parents;
+  for (const auto& [depth, m] : rows) {
+    const NodeId n = *node(m->id);
+    if (const std::optional<Affine> world = place_one(n, m->x, m->y, moved_parents)) {
+      put.insert_or_assign(n, *world);
+    }
+  }
+  settle_moved_parents(std::move(moved_parents));
+  const WorldSnapshot after = worlds_in(targets);
+
+  // In subtree order of the targets, so the answer does not depend on hashing.
+  std::vector<NodeId> reached;
+  std::unordered_set<NodeId> seen;
+  for (const NodeId t : targets) {
+    std::vector<NodeId> below;
+    under(t, below);
+    for (const NodeId b : below) {
+      if (seen.insert(b).second) reached.push_back(b);
+    }
+  }
+  Json changed = Json::array();
+  std::unordered_set<NodeId> listed;
+  for (const NodeId id : reached) {
+    const auto now = after.find(id);
+    if (now == after.end()) continue;
+    const auto was = before.find(id);
+    bool moved = was == before.end() || differs(now->second.first, was->second.first) ||
+                 std::fabs(now->second.second.x - was->second.second.x) > 0.001f ||
+                 std::fabs(now->second.second.y - was->second.second.y) > 0.001f;
+    // A moved element also counts when settling put it elsewhere than it was asked to go.
+    if (const auto asked = put.find(id); asked != put.end()) {
+      moved = moved || differs(now->second.first, asked->second);
+    }
+    if (!moved) continue;
+    if (std::optional<Json> record = element_of(*this, id)) {
+      changed.push_back(std::move(*record));
+      listed.insert(id);
+    }
+  }
+
+  const std::uint64_t settled = doc.dirty.revision;
+  follow_connectors(since);
+  std::vector<NodeId> rerouted;
+  std::vector<NodeId> gone;
+  if (doc.dirty.revision != settled && doc.dirty_changes_since(settled, rerouted, gone)) {
+    for (const NodeId id : rerouted) {
+      if (listed.count(id) > 0) continue;
+      if (std::optional<Json> record = element_of(*this, id)) changed.push_back(std::move(*record));
+    }
+  }
+  return Json{{"changed", std::move(changed)}, {"removed", Json::array()}};
 }
 
 }  // namespace zefra_core::session

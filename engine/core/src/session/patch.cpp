@@ -3,11 +3,14 @@
 // that needs a structural edit fails the whole patch with the document untouched.
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <unordered_set>
 
 #include <nlohmann/json.hpp>
 
 #include "session/roles.hpp"
+#include "zefra_core/layout/layout.hpp"
+#include "zefra_core/layout/rules.hpp"
 #include "zefra_core/session.hpp"
 #include "zefra_core/session/styles.hpp"
 #include "zefra_core/zefra/board_json.hpp"
@@ -193,6 +196,161 @@ std::optional<Structural> Session::patch(const Json& records) {
 
   for (const NodeId parent : parents) refit_up(*this, parent);
   return std::nullopt;
+}
+
+std::optional<Structural> Session::patch_and_layout(const Json& records, Json& answer) {
+  const std::uint64_t since = doc.dirty.revision;
+  std::vector<NodeId> named;
+  if (records.is_array()) {
+    for (const Json& record : records) {
+      if (const std::optional<NodeId> id = element_node(*this, id_of(record))) named.push_back(*id);
+    }
+  }
+  const rules::WasMap was = rules::remember(doc, named);
+  if (std::optional<Structural> failed = patch(records)) return failed;
+
+  const edit::Edit edit;
+  const std::set<NodeId> edited(named.begin(), named.end());
+  rules::resized_by_hand(doc, edit, was, false, edited);
+  std::vector<NodeId> laid;
+  std::unordered_set<NodeId> seen;
+  if (records.is_array()) {
+    for (const Json& record : records) {
+      if (!record.is_object()) continue;
+      std::optional<NodeId> id = node(id_of(record));
+      if (!id) {
+        if (const std::optional<std::string> frame_of = zf::text(record, "layoutFrameOf")) {
+          id = node(*frame_of);
+        }
+      }
+      if (!id || !seen.insert(*id).second) continue;
+      const Node* n = doc.get(*id);
+      if (!n) continue;
+      if (layout::auto_layout_of(*n)) layout::layout_node(doc, edit, *id);
+      laid.push_back(*id);
+    }
+  }
+  layout::relayout_up_many(doc, edit, laid);
+  follow_connectors(since);
+  answer = delta(since, {}, false);
+  return std::nullopt;
+}
+
+namespace {
+
+std::optional<qd::node::LayoutAlign> align_word(const std::string& word) {
+  using LA = qd::node::LayoutAlign;
+  static const std::pair<const char*, LA> kWords[] = {
+      {"start", LA::Start},           {"center", LA::Center},
+      {"end", LA::End},               {"spaceBetween", LA::SpaceBetween},
+      {"baseline", LA::Baseline},     {"spaceAround", LA::SpaceAround},
+      {"spaceEvenly", LA::SpaceEvenly}};
+  for (const auto& [w, a] : kWords) {
+    if (word == w) return a;
+  }
+  return std::nullopt;
+}
+
+std::optional<qd::node::Sizing> sizing_word(const std::string& word) {
+  using S = qd::node::Sizing;
+  if (word == "fixed") return S::Fixed;
+  if (word == "hug") return S::Hug;
+  if (word == "fill") return S::Fill;
+  return std::nullopt;
+}
+
+std::optional<qd::node::Constraint> constraint_word(const std::string& word, bool horizontal) {
+  using C = qd::node::Constraint;
+  if (word == (horizontal ? "left" : "top")) return C::Min;
+  if (word == (horizontal ? "right" : "bottom")) return C::Max;
+  if (word == "center") return C::Center;
+  if (word == (horizontal ? "leftRight" : "topBottom")) return C::Stretch;
+  if (word == "scale") return C::Scale;
+  return std::nullopt;
+}
+
+void set_flag(const Json& request, std::string_view key, bool& field) {
+  if (const Json* v = zf::member(request, key); v && v->is_boolean()) field = v->get<bool>();
+}
+
+void set_number(const Json& request, std::string_view key, float& field) {
+  if (const std::optional<double> v = zf::number(request, key)) field = zf::to_f32(*v);
+}
+
+}  // namespace
+
+void apply_auto_layout(qd::node::AutoLayout& layout, const Json& request) {
+  if (!request.is_object()) return;
+  using D = qd::node::LayoutDirection;
+  const std::string direction = zf::text_or(request, "direction", "");
+  if (direction == "horizontal") layout.direction = D::Horizontal;
+  if (direction == "vertical") layout.direction = D::Vertical;
+  if (direction == "grid") layout.direction = D::Grid;
+  set_flag(request, "wrap", layout.wrap);
+  if (const Json* v = zf::member(request, "columns"); v && v->is_number_integer()) {
+    if (v->is_number_unsigned() || v->get<std::int64_t>() >= 0) {
+      const std::uint64_t n = v->get<std::uint64_t>();
+      layout.grid_columns = static_cast<std::uint32_t>(std::clamp<std::uint64_t>(n, 1, 64));
+    }
+  }
+  set_number(request, "gap", layout.item_spacing);
+  if (const std::optional<double> v = zf::number(request, "counterGap")) {
+    layout.counter_spacing = zf::to_f32(std::max(*v, 0.0));
+  }
+  if (const Json* pad = zf::member(request, "padding"); pad && pad->is_array()) {
+    for (std::size_t i = 0; i < 4 && i < pad->size(); ++i) {
+      if (const std::optional<double> v = zf::number_of((*pad)[i])) {
+        layout.padding[i] = zf::to_f32(*v);
+      }
+    }
+  }
+  if (const auto a = align_word(zf::text_or(request, "primaryAlign", ""))) {
+    layout.primary_align = *a;
+  }
+  if (const auto a = align_word(zf::text_or(request, "counterAlign", ""))) {
+    using LA = qd::node::LayoutAlign;
+    const bool plain = *a == LA::Start || *a == LA::Center || *a == LA::End;
+    const bool baseline = *a == LA::Baseline && layout.direction == D::Horizontal;
+    if (plain || baseline) layout.counter_align = *a;
+  }
+  const std::string content = zf::text_or(request, "counterAlignContent", "");
+  if (content == "auto") layout.counter_align_content = qd::node::CounterAlignContent::Auto;
+  if (content == "spaceBetween") {
+    layout.counter_align_content = qd::node::CounterAlignContent::SpaceBetween;
+  }
+  if (const auto v = sizing_word(zf::text_or(request, "primarySizing", ""))) {
+    layout.primary_sizing = *v;
+  }
+  if (const auto v = sizing_word(zf::text_or(request, "counterSizing", ""))) {
+    layout.counter_sizing = *v;
+  }
+  set_flag(request, "strokeIncluded", layout.stroke_included);
+  set_flag(request, "firstOnTop", layout.reverse_z);
+}
+
+void apply_layout_child(Node& node, const Json& request) {
+  if (!request.is_object()) return;
+  qd::node::LayoutChild& child = node.layout_child;
+  const std::pair<const char*, std::optional<float>*> limits[] = {
+      {"minW", &child.min_w}, {"maxW", &child.max_w}, {"minH", &child.min_h}, {"maxH", &child.max_h}};
+  for (const auto& [key, field] : limits) {
+    const Json* v = zf::member(request, key);
+    if (!v) continue;
+    if (v->is_null()) {
+      field->reset();
+    } else if (v->is_number()) {
+      *field = zf::to_f32(std::max(v->get<double>(), 0.0));
+    }
+  }
+  set_flag(request, "absolute", child.absolute);
+  if (const Json* c = zf::member(request, "constraints"); c && c->is_object()) {
+    if (const auto h = constraint_word(zf::text_or(*c, "horizontal", ""), true)) {
+      node.constraints.horizontal = *h;
+    }
+    if (const auto v = constraint_word(zf::text_or(*c, "vertical", ""), false)) {
+      node.constraints.vertical = *v;
+    }
+  }
 }
 
 }  // namespace zefra_core::session

@@ -371,7 +371,7 @@ TEST(ElementOp, PasteStyleAndLaterSubsystems) {
   EXPECT_EQ(record(s, "r0")["fillColor"], "#00FF00FF");
   const std::string before = s.document().dump();
   EXPECT_TRUE(s.op(J(R"({"op":"pasteStyle","ids":["r0"]})")).contains("changed"));
-  for (const char* op : {"insertPlaced", "webCard", "eagleUpdate", "swatches"}) {
+  for (const char* op : {"eagleUpdate", "swatches"}) {
     SCOPED_TRACE(op);
     const Json answer = s.op(Json{{"op", op}, {"ids", {"r0"}}});
     EXPECT_TRUE(answer.contains("error"));

@@ -1,3 +1,8 @@
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -173,6 +178,34 @@ TEST(PlaceOne, FrameCarriesItsChildrenOthersLeaveThemInPlace) {
   s.place_one(g1, 0, 0, parents);
   EXPECT_EQ(top_left(s, "A2"), a2);
   EXPECT_EQ(parents.count(*s.node("G2")), 1u);
+}
+
+std::vector<std::string> changed_ids_of(const Json& answer) {
+  std::vector<std::string> out;
+  for (const Json& r : answer.at("changed")) out.push_back(r.value("id", ""));
+  return out;
+}
+
+TEST(MoveTo, AnswersOnlyWhatReallyMoved) {
+  Session s = move_board();
+  // Where it already is: nothing to tell.
+  Json answer = s.move_to({{"P", 700, 0}, {"nobody", 5, 5}});
+  EXPECT_EQ(answer, Json::parse(R"({"changed": [], "removed": []})"));
+
+  answer = s.move_to({{"P", 710, 20}});
+  EXPECT_EQ(changed_ids_of(answer), std::vector<std::string>{"P"});
+  EXPECT_EQ(top_left(s, "P"), (std::array<double, 2>{710, 20}));
+  EXPECT_EQ(answer["removed"], Json::array());
+}
+
+TEST(MoveTo, ParentsMoveBeforeTheirChildren) {
+  Session s = move_board();
+  // The child is listed first but placed after its frame, so it lands where it was asked.
+  const Json answer = s.move_to({{"B", 500, 500}, {"F", 100, 100}});
+  EXPECT_EQ(top_left(s, "F"), (std::array<double, 2>{100, 100}));
+  EXPECT_EQ(top_left(s, "B"), (std::array<double, 2>{500, 500}));
+  const std::vector<std::string> ids = changed_ids_of(answer);
+  EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()), (std::set<std::string>{"F", "B"}));
 }
 
 }  // namespace

@@ -210,6 +210,27 @@ const Maker kMakers[] = {
                   {"above", Json::array({any_of(rng, ids)})},
                   {"elements", Json::array({record})}};
     },
+    // Placed inserts: centred, beside an element, texts fitted; web cards.
+    [](Rng& rng, const Ids& ids) {
+      Json record{{"id", "ip" + std::to_string(rng() % 1000)},
+                  {"kind", rng() % 3 == 0 ? "text" : "rectangle"},
+                  {"text", "Hello"},
+                  {"width", 5 + rng() % 100},
+                  {"height", 5 + rng() % 100}};
+      Json request{{"op", "insertPlaced"},
+                   {"elements", Json::array({record})},
+                   {"fit", rng() % 2 == 0},
+                   {"place", rng() % 2 == 0}};
+      if (rng() % 2 == 0) request["centre"] = Json::array({any_offset(rng), any_offset(rng)});
+      if (rng() % 2 == 0) request["beside"] = Json{{"id", any_of(rng, ids)}, {"gap", 10}};
+      return request;
+    },
+    [](Rng& rng, const Ids&) {
+      return Json{{"op", "webCard"},
+                  {"id", "w" + std::to_string(rng() % 100)},
+                  {"link", "https://example.org/a"},
+                  {"at", Json::array({any_offset(rng), any_offset(rng)})}};
+    },
     // Layer moves into the frame or onto the page.
     [](Rng& rng, const Ids& ids) {
       Json request{{"op", "moveLayers"},
@@ -576,8 +597,8 @@ void exercise(unsigned seed, bool compact) {
     }
     const Json answer = s.op(request);
     // Combining removes elements, so a later request may name too few, and "booleanOp" may
-    // name no group, and "flowNext" may start from a removed element; such a request is refused
-    // whole.
+    // name no group, "flowNext" may start and "simplify" may name a removed element; such a
+    // request is refused whole.
     if (answer.contains("error")) {
       const std::string error = answer["error"].is_string() ? answer["error"].get<std::string>() : "";
       static const std::set<std::string> kExpected{

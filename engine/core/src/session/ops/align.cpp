@@ -49,7 +49,7 @@ std::vector<Item> align_items(const Session& s, const Request& r) {
 std::optional<Rect> frame_box(const Session& s, NodeId node) {
   const Node* n = s.doc.get(node);
   std::optional<NodeId> at = n ? n->parent : std::nullopt;
-  for (std::size_t steps = 0; at && steps <= s.doc.nodes.size(); ++steps) {
+  for (std::size_t steps = 0; at && steps <= s.doc.nodes().size(); ++steps) {
     const Node* c = s.doc.get(*at);
     if (!c || !is_group_node(*c)) break;
     at = c->parent;

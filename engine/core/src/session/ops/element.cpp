@@ -409,8 +409,30 @@ Json replace_file(Session& s, Request& r) {
 
 // ---- handed to other subsystems ----
 
-Json insert_placed(Session&, Request&) { return unavailable("\"insertPlaced\""); }
-Json web_card(Session&, Request&) { return unavailable("\"webCard\""); }
+Json insert_placed(Session& s, Request& r) {
+  return s.insert_placed(r.json, r.selection_ids, r.rev0);
+}
+
+// One web card for a link, centred on "at".
+Json web_card(Session& s, Request& r) {
+  std::string id = zf::text_or(r.json, "id", "");
+  // An element without an id could never be named again; the card gets a new one.
+  if (id.empty()) id = fresh_id();
+  const std::string link = zf::text_or(r.json, "link", "");
+  Json card{{"id", id},
+            {"kind", "web"},
+            {"x", 0.0},
+            {"y", 0.0},
+            {"width", zf::number(r.json, "width").value_or(400)},
+            {"height", zf::number(r.json, "height").value_or(250)},
+            {"link", link}};
+  if (const std::optional<std::string> host = eo::host_of(link)) card["name"] = *host;
+  const Json* at = zf::member(r.json, "at");
+  const Json request{{"elements", Json::array({std::move(card)})},
+                     {"centre", at ? *at : Json::array({0.0, 0.0})},
+                     {"select", "made"}};
+  return s.insert_placed(request, r.selection_ids, r.rev0);
+}
 Json eagle_update(Session&, Request&) { return unavailable("\"eagleUpdate\""); }
 Json swatches(Session&, Request&) { return unavailable("\"swatches\""); }
 

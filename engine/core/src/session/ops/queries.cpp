@@ -154,7 +154,7 @@ int byte_of(float v) {
 // first visible fill is not an opaque enough solid colour, or nothing is filled below the board.
 std::optional<Rgb> background(const Session& s, NodeId from) {
   std::optional<NodeId> at = from;
-  for (std::size_t steps = 0; at && *at != s.root && steps <= s.doc.nodes.size(); ++steps) {
+  for (std::size_t steps = 0; at && *at != s.root && steps <= s.doc.nodes().size(); ++steps) {
     const Node* n = s.doc.get(*at);
     if (!n) return std::nullopt;
     for (auto it = n->fills.rbegin(); it != n->fills.rend(); ++it) {
