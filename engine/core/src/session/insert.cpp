@@ -117,7 +117,7 @@ std::vector<Box> obstacles(const Session& s, NodeId target) {
     n = s.doc.get(*n->parent);
   }
   std::vector<Box> out;
-  for (const auto& [id, n] : s.doc.nodes) {
+  for (const auto& [id, n] : s.doc.nodes()) {
     if (!n.source_id || !n.visible || above.count(id) > 0) continue;
     const qd::geom::Rect r = world_aabb(s.doc, id);
     if (r.w > 0 || r.h > 0) out.push_back({r.x, r.y, r.w, r.h});
@@ -131,7 +131,7 @@ std::array<double, 2> anchor_of(const Session& s, const Json& target,
                                 const std::optional<std::string>& tag) {
   if (tag) {
     std::vector<NodeId> ids;
-    for (const auto& [id, n] : s.doc.nodes) {
+    for (const auto& [id, n] : s.doc.nodes()) {
       if (n.source_id) ids.push_back(id);
     }
     std::sort(ids.begin(), ids.end());

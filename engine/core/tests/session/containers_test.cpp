@@ -88,7 +88,7 @@ TEST(WrapInGroup, KeepsTheWorldPlaceAndTheChildSettings) {
   const NodeId p = *s.node("p");
   const NodeId parent = *s.doc.get(p)->parent;
   const auto world = s.doc.world_transform(p);
-  s.doc.nodes().at(p).layout_child->grow = 1;
+  s.doc.unjournaled(p)->layout_child->grow = 1;
   const std::size_t index = [&] {
     const auto& kids = s.doc.get(parent)->children;
     return static_cast<std::size_t>(std::find(kids.begin(), kids.end(), p) - kids.begin());

@@ -84,7 +84,7 @@ TEST(FitText, SizesTextsByTheirResizeMode) {
   EXPECT_EQ(s.doc.get(deep)->size, (qd::geom::Vec2{10, 10}));  // not a direct child
 
   // A box already within the tolerance is not touched at all.
-  s.doc.nodes().at(both).size.x += 0.0005f;
+  s.doc.unjournaled(both)->size.x += 0.0005f;
   s.doc.begin_journal();
   fit_text_node(s, both);
   fit_text_node(s, frame);
