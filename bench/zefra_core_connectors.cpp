@@ -70,7 +70,7 @@ void BM_MoveBoundShape(benchmark::State& state) {
   double dy = 37;
   for (auto _ : state) {
     benchmark::DoNotOptimize(
-        s->op(Json{{"op", "moveBy"}, {"moved", {"hub"}}, {"offset", {0, dy}}}));
+        s->op(Json{{"op", "move"}, {"moved", {"hub"}}, {"offset", {0, dy}}}));
     dy = -dy;
   }
   state.SetItemsProcessed(state.iterations());

@@ -86,8 +86,8 @@ TEST(FollowConnectors, EditsOfBoundElementsRerouteInTheSameStep) {
       R"({"op":"set","changes":[{"id":"b","x":500}]})",
       R"({"op":"set","changes":[{"id":"b","height":200}]})",
       R"({"op":"set","changes":[{"id":"a","y":-300,"width":20}]})",
-      R"({"op":"moveBy","moved":["b"],"offset":[0,40],"shift":true})",
-      R"({"op":"moveBy","moved":["a","b"],"offset":[10,40]})",
+      R"({"op":"move","moved":["b"],"offset":[0,40],"shift":true})",
+      R"({"op":"move","moved":["a","b"],"offset":[10,40]})",
   };
   for (const char* request : cases) {
     SCOPED_TRACE(request);
@@ -138,7 +138,7 @@ TEST(FollowConnectors, MovingAContainerOfTheBoundElementReroutes) {
   Session s = open_elements(Json::array({f, shape("a", 0, 0, 100, 60), b, arrow("ab", "a", "b")}));
   (void)s.follow_connectors(0);
   const double y0 = record(s, "b")["y"].get<double>();
-  const Json answer = s.op(Json::parse(R"({"op":"moveBy","moved":["f"],"offset":[0,150]})"));
+  const Json answer = s.op(Json::parse(R"({"op":"move","moved":["f"],"offset":[0,150]})"));
   ASSERT_FALSE(answer.contains("error")) << answer.dump();
   EXPECT_NEAR(record(s, "b")["y"].get<double>(), y0 + 150, 1e-3);
   EXPECT_TRUE(lists(answer, "ab")) << answer.dump();
@@ -151,7 +151,7 @@ TEST(FollowConnectors, GroupingThenMovingTheGroupReroutes) {
   ASSERT_FALSE(grouped.contains("error")) << grouped.dump();
   const std::string before = s.document().dump();
   const Json moved =
-      s.op(Json::parse(R"({"op":"moveBy","moved":["b","c"],"offset":[0,100],"shift":true})"));
+      s.op(Json::parse(R"({"op":"move","moved":["b","c"],"offset":[0,100],"shift":true})"));
   EXPECT_TRUE(lists(moved, "ab")) << moved.dump();
   expect_on_outlines(s);
   ASSERT_TRUE(s.undo_step(s.undo_steps.back().first, false));
