@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "session/ops/ops.hpp"
+#include "zefra_core/session/xform.hpp"
 #include "session_fixtures.hpp"
 #include "zefra_core/session.hpp"
 
@@ -101,7 +102,7 @@ TEST(XFormApply, FollowsTheTransformRulesByKind) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Json out = ops::XForm::from(Json::parse(c.xform)).apply(Json::parse(c.record));
+    const Json out = XForm::from(Json::parse(c.xform)).apply(Json::parse(c.record));
     const Json expect = Json::parse(c.expect);
     for (const auto& [key, want] : expect.items()) {
       if (want.is_number()) {
@@ -116,7 +117,7 @@ TEST(XFormApply, FollowsTheTransformRulesByKind) {
 TEST(XFormApply, ARotatedRecordScaledAcrossItsAxesKeepsItsProportions) {
   const Json rec{{"kind", "rectangle"}, {"x", 0}, {"y", 0}, {"width", 10}, {"height", 20},
                  {"angle", 30 * kDeg}};
-  const Json out = ops::XForm::from(Json{{"sx", 4}, {"ax", 5}, {"ay", 10}}).apply(rec);
+  const Json out = XForm::from(Json{{"sx", 4}, {"ax", 5}, {"ay", 10}}).apply(rec);
   EXPECT_NEAR(num(out, "width"), 20, 1e-9);
   EXPECT_NEAR(num(out, "height"), 40, 1e-9);
   // The centre scaled about itself stays put.

@@ -141,11 +141,6 @@ Json image_crop_op(Session& s, Request& r);
 // auto_layout.cpp: "toggleAutoLayout", "removeAutoLayout", "updateAutoLayout", "setLayoutChild"
 // and "layoutGrids".
 void add_auto_layout_ops(Table& table);
-// Applies the auto-layout fields of an update request; a request that is not an object changes
-// nothing.
-void apply_auto_layout(quadrel_doc::node::AutoLayout& layout, const Json& update);
-// Applies the size limits, absolute flag and constraints of an update request to a node.
-void apply_layout_child(quadrel_doc::node::Node& node, const Json& update);
 // Applies `update` to every listed frame that has an auto layout and lays it out again; with
 // neither flag, frames it would not change are left alone. A direction change ends a masonry
 // wall; a direction change or a column count clears the children's column pins.
@@ -197,17 +192,6 @@ void add_wall_ops(Table& table);
 // settles the moved parents and re-routes the connectors bound to what moved. Unknown ids are
 // skipped.
 void move_elements(Session& s, const std::vector<MoveTo>& moves);
-
-// The transform of one gesture of the transform handles: a scale about an anchor along axes
-// turned by `th`, then a rotation by `phi` about a pivot.
-struct XForm {
-  double ax = 0, ay = 0, th = 0, sx = 1, sy = 1, px = 0, py = 0, phi = 0;
-  // A value that is not an object gives the identity; missing keys their defaults.
-  static XForm from(const Json& v);
-  // The element record (an object) as the transform leaves it: box, angle, points, text
-  // sizing, vector network and picture flips.
-  Json apply(const Json& record) const;
-};
 
 // scale.cpp: "scale" and "flip", the selection changed as one rigid group.
 void add_scale_ops(Table& table);
