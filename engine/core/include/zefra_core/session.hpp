@@ -343,7 +343,10 @@ class Session {
   // Puts one element's top-left at (x, y) in world units; none for a missing node.
   std::optional<quadrel_doc::geom::Affine> place_one(NodeId node, double x, double y,
                                                      std::set<NodeId>& moved_parents);
-  // Puts each element's top-left at its (x, y), parents first, settles, and answers
+  // Puts each element's top-left at its (x, y), parents first, and settles the moved parents;
+  // unknown ids are ignored. Gives the world transform each placed node was asked to take.
+  std::unordered_map<NodeId, quadrel_doc::geom::Affine> place_all(const std::vector<MoveTo>& moves);
+  // As place_all, and answers
   // {"changed", "removed": []}: the records of elements whose world place really changed
   // (a moved one also when settling put it elsewhere than asked) and of re-routed connectors.
   // Unknown ids are ignored.

@@ -181,29 +181,37 @@ bool differs(const Affine& l, const Affine& r) {
 
 }  // namespace
 
-Json Session::move_to(const std::vector<MoveTo>& moves) {
-  const std::uint64_t since = doc.dirty.revision;
-  std::vector<std::pair<std::size_t, const MoveTo*>> rows;
-  std::vector<NodeId> targets;
+std::unordered_map<NodeId, Affine> Session::place_all(const std::vector<MoveTo>& moves) {
+  std::vector<std::pair<std::size_t, std::pair<NodeId, const MoveTo*>>> rows;
   for (const MoveTo& m : moves) {
     const std::optional<NodeId> n = node(m.id);
     if (!n || !doc.get(*n)) continue;
-    targets.push_back(*n);
-    rows.emplace_back(depth_of(doc, *n), &m);
+    rows.push_back({depth_of(doc, *n), {*n, &m}});
   }
-  const WorldSnapshot before = worlds_in(targets);
   // Parents before their descendants, so a child lands where it was asked under its moved parent.
   std::stable_sort(rows.begin(), rows.end(),
                    [](const auto& l, const auto& r) { return l.first < r.first; });
   std::unordered_map<NodeId, Affine> put;
   std::set<NodeId> moved_parents;
-  for (const auto& [depth, m] : rows) {
-    const NodeId n = *node(m->id);
+  for (const auto& [depth, row] : rows) {
+    const auto& [n, m] = row;
     if (const std::optional<Affine> world = place_one(n, m->x, m->y, moved_parents)) {
       put.insert_or_assign(n, *world);
     }
   }
   settle_moved_parents(std::move(moved_parents));
+  return put;
+}
+
+Json Session::move_to(const std::vector<MoveTo>& moves) {
+  const std::uint64_t since = doc.dirty.revision;
+  std::vector<NodeId> targets;
+  for (const MoveTo& m : moves) {
+    const std::optional<NodeId> n = node(m.id);
+    if (n && doc.get(*n)) targets.push_back(*n);
+  }
+  const WorldSnapshot before = worlds_in(targets);
+  const std::unordered_map<NodeId, Affine> put = place_all(moves);
   const WorldSnapshot after = worlds_in(targets);
 
   // In subtree order of the targets, so the answer does not depend on hashing.

@@ -50,21 +50,7 @@ std::vector<NodeId> resolved(const Session& s, const std::vector<std::string>& i
 
 void move_elements(Session& s, const std::vector<MoveTo>& moves) {
   const std::uint64_t since = s.doc.dirty.revision;
-  // Parents before their descendants, so a child lands where it was asked to under its moved
-  // parent; request order among equals.
-  std::vector<std::tuple<std::size_t, std::size_t, NodeId, double, double>> rows;
-  for (std::size_t i = 0; i < moves.size(); ++i) {
-    const std::optional<NodeId> node = s.node(moves[i].id);
-    if (!node || !s.doc.get(*node)) continue;
-    rows.emplace_back(depth_of(s.doc, *node), i, *node, moves[i].x, moves[i].y);
-  }
-  if (rows.empty()) return;
-  std::stable_sort(rows.begin(), rows.end(), [](const auto& l, const auto& r) {
-    return std::tie(std::get<0>(l), std::get<1>(l)) < std::tie(std::get<0>(r), std::get<1>(r));
-  });
-  std::set<NodeId> moved_parents;
-  for (const auto& [depth, index, node, x, y] : rows) s.place_one(node, x, y, moved_parents);
-  s.settle_moved_parents(std::move(moved_parents));
+  (void)s.place_all(moves);
   s.follow_connectors(since);
 }
 

@@ -170,12 +170,6 @@ Json answer_selected(Session& s, const Request& r);
 // The nodes of the known ids, in list order.
 std::vector<NodeId> resolved(const Session& s, const std::vector<std::string>& ids);
 
-// An element to put with its record's top-left at (x, y).
-struct MoveTo {
-  std::string id;
-  double x = 0;
-  double y = 0;
-};
 // The moves that bring each element's box to its new place, kept relative to its record's
 // place; elements already there (within 1e-6) are left out.
 std::vector<MoveTo> moves_to(const Session& s, const std::vector<std::string>& ids,
