@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "session_bench.hpp"
 #include "zefra_core/session.hpp"
 
 namespace {
@@ -41,13 +42,7 @@ void BM_ArrangeGrid(benchmark::State& state) {
   Json selection = Json::array();
   for (int i = 0; i < n; ++i) selection.push_back("E" + std::to_string(i));
   const Json request = {{"op", "arrangeGrid"}, {"selection", selection}, {"gap", 8}};
-  for (auto _ : state) {
-    const Json answer = s->op(request);
-    benchmark::DoNotOptimize(answer);
-    state.PauseTiming();
-    if (answer.contains("step")) (void)s->undo_step(answer["step"].get<std::uint64_t>(), false);
-    state.ResumeTiming();
-  }
+  bench_session::op_and_undo(state, *s, request);
   state.SetItemsProcessed(state.iterations() * n);
 }
 

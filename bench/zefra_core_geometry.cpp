@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <tbb/global_control.h>
 
+#include "session_bench.hpp"
 #include "zefra_core/session.hpp"
 
 namespace {
@@ -57,13 +58,7 @@ void run_and_undo(benchmark::State& state, const Json& request) {
     state.SkipWithError("open failed");
     return;
   }
-  for (auto _ : state) {
-    const Json answer = s->op(request);
-    benchmark::DoNotOptimize(answer);
-    state.PauseTiming();
-    if (answer.contains("step")) (void)s->undo_step(answer["step"].get<std::uint64_t>(), false);
-    state.ResumeTiming();
-  }
+  bench_session::op_and_undo(state, *s, request);
   state.SetItemsProcessed(state.iterations() * 1000);
 }
 

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "session_bench.hpp"
 #include "zefra_core/session.hpp"
 
 namespace {
@@ -55,13 +56,7 @@ void run_insert(benchmark::State& state, bool place, bool compact) {
   if (const Json first = s->op(request); first.contains("step")) {
     (void)s->undo_step(first["step"].get<std::uint64_t>(), false);
   }
-  for (auto _ : state) {
-    const Json answer = s->op(request);
-    benchmark::DoNotOptimize(answer);
-    state.PauseTiming();
-    if (answer.contains("step")) (void)s->undo_step(answer["step"].get<std::uint64_t>(), false);
-    state.ResumeTiming();
-  }
+  bench_session::op_and_undo(state, *s, request);
 }
 
 void BM_InsertPlaced(benchmark::State& state) { run_insert(state, false, false); }

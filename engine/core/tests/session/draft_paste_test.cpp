@@ -14,10 +14,7 @@ namespace {
 
 using fixtures::open_elements;
 using fixtures::record;
-
-Json rect(const std::string& id, double x, double y, double w = 10, double h = 10) {
-  return Json{{"id", id}, {"kind", "rectangle"}, {"x", x}, {"y", y}, {"width", w}, {"height", h}};
-}
+using fixtures::rect;
 
 Session board() {
   return open_elements(Json::array({rect("a", 0, 0), rect("b", 50, 0),

@@ -34,6 +34,20 @@ inline Session open_board(const char* board) {
   return open_board(Json::parse(board));
 }
 
+// A rectangle, a frame and a record put into a frame, as element records.
+inline Json rect(const std::string& id, double x, double y, double w = 10, double h = 10) {
+  return Json{{"id", id}, {"kind", "rectangle"}, {"x", x}, {"y", y}, {"width", w}, {"height", h}};
+}
+
+inline Json frame(const std::string& id, double x, double y, double w, double h) {
+  return Json{{"id", id}, {"kind", "frame"}, {"x", x}, {"y", y}, {"width", w}, {"height", h}};
+}
+
+inline Json in(Json record, const std::string& frame_id) {
+  record["frameId"] = frame_id;
+  return record;
+}
+
 // A session opened from a list of element records.
 inline Session open_elements(const Json& elements) {
   return open_board(Json{{"elements", elements}});

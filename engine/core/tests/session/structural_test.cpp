@@ -26,18 +26,9 @@ using qd::node::LayoutDirection;
 using qd::node::Node;
 using qd::node::Sizing;
 
-Json rect(const std::string& id, double x, double y, double w = 10, double h = 10) {
-  return Json{{"id", id}, {"kind", "rectangle"}, {"x", x}, {"y", y}, {"width", w}, {"height", h}};
-}
-
-Json frame(const std::string& id, double x, double y, double w, double h) {
-  return Json{{"id", id}, {"kind", "frame"}, {"x", x}, {"y", y}, {"width", w}, {"height", h}};
-}
-
-Json in(Json record, const std::string& frame_id) {
-  record["frameId"] = frame_id;
-  return record;
-}
+using fixtures::rect;
+using fixtures::frame;
+using fixtures::in;
 
 NodeId id(const Session& s, const std::string& element) {
   const auto n = s.node(element);

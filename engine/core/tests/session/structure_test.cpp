@@ -16,19 +16,9 @@ namespace {
 
 using fixtures::open_elements;
 using fixtures::record;
-
-Json rect(const std::string& id, double x, double y, double w = 10, double h = 10) {
-  return Json{{"id", id}, {"kind", "rectangle"}, {"x", x}, {"y", y}, {"width", w}, {"height", h}};
-}
-
-Json frame(const std::string& id, double x, double y, double w, double h) {
-  return Json{{"id", id}, {"kind", "frame"}, {"x", x}, {"y", y}, {"width", w}, {"height", h}};
-}
-
-Json in(Json record, const std::string& frame_id) {
-  record["frameId"] = frame_id;
-  return record;
-}
+using fixtures::rect;
+using fixtures::frame;
+using fixtures::in;
 
 // The children of a container as element ids; a group node shows as "[" its children "]".
 std::string kids(const Session& s, NodeId parent) {
