@@ -6,28 +6,17 @@
 #include <cstdio>
 #include <random>
 
+#include "board_items.hpp"
 #include "zefra_app/input.hpp"
 
 namespace {
 
 using namespace zefra_app;
 
-// Rows scattered over a square whose area grows with the count, so density stays board-like.
+// Rows scattered over the board, the moving box in the middle with neighbours all round it.
 std::vector<board::Item> scatter(size_t n) {
-  std::mt19937 rng(1);
+  std::vector<board::Item> rows = bench_items::scatter(n, board::kRectangle);
   const double side = std::sqrt(double(n)) * 300;
-  std::uniform_real_distribution<double> pos(0, side);
-  std::uniform_real_distribution<double> size(40, 400);
-  std::vector<board::Item> rows(n);
-  for (size_t i = 0; i < n; ++i) {
-    board::Item& it = rows[i];
-    char id[24];
-    std::snprintf(id, sizeof id, "e%zu", i);
-    it.id = id;
-    it.x = pos(rng), it.y = pos(rng), it.w = size(rng), it.h = size(rng);
-    it.kind = board::kRectangle;
-  }
-  // The moving box sits in the middle, with neighbours all round it.
   rows[0].x = side / 2, rows[0].y = side / 2;
   return rows;
 }
