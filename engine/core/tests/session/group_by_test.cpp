@@ -96,6 +96,15 @@ TEST(GroupBy, CallerValuesMakeWallsInValueOrder) {
   EXPECT_EQ(answer["walls"].size(), 2u);
   EXPECT_EQ(answer["walls"][1]["cat"], "warm");
   EXPECT_EQ(answer["walls"][1]["count"], 2);
+  // Each wall is the frame "masonryMany" made around its pictures.
+  ASSERT_TRUE(answer["walls"][0]["wall"].is_string()) << answer.dump();
+  ASSERT_TRUE(answer["walls"][1]["wall"].is_string()) << answer.dump();
+  EXPECT_NE(answer["walls"][0]["wall"], answer["walls"][1]["wall"]);
+  EXPECT_EQ(fixtures::record(s, "c")["frameId"], answer["walls"][0]["wall"]);
+  for (const char* id : {"a", "d"}) {
+    EXPECT_EQ(fixtures::record(s, id)["frameId"], answer["walls"][1]["wall"]) << id;
+  }
+  EXPECT_FALSE(fixtures::record(s, "b").contains("frameId"));
 }
 
 TEST(GroupBy, StyleValuesSortByTheirNumber) {
