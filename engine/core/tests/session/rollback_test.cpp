@@ -386,6 +386,18 @@ const Maker kMakers[] = {
                   {"point", {any_offset(rng) + 40, 350}}, {"names", {"a.png"}},
                   {"files", {"b.png"}}};
     },
+    // New elements gathered into a masonry wall beside a box.
+    [](Rng& rng, const Ids&) {
+      const std::string n = std::to_string(rng() % 100);
+      return Json{{"op", "newGroup"},
+                  {"elements",
+                   {Json{{"id", "ng" + n}, {"kind", "rectangle"}, {"x", 0}, {"y", 0},
+                         {"width", 30}, {"height", 20}},
+                    Json{{"id", "nh" + n}, {"kind", "ellipse"}, {"x", 40}, {"y", 0},
+                         {"width", 20}, {"height", 20}}}},
+                  {"name", " wall "},
+                  {"near", {any_offset(rng), 10, 50, 50}}};
+    },
     // Pictures into walls by their shape or the caller's values; columns sometimes out of range.
     [](Rng& rng, const Ids& ids) {
       Json targets = Json::array({"q0", "q1", any_of(rng, ids)});

@@ -235,9 +235,10 @@ Json frames_near_op(const Session& s, const Json& request);
 Json looks_op(const Session& s);
 Json name_count_op(const Session& s, const Json& request);
 
-// groups.cpp: "withChildren".
+// groups.cpp: "newGroup" and "withChildren".
 void add_group_ops(Table& table);
 Json with_children_op(Session& s, const Json& request);
+Json new_group_op(Session& s, const Json& request, std::uint64_t rev0);
 
 // The element ids of nodes, in the given order; nodes without an element id are left out.
 Json element_ids_json(const Session& s, const std::vector<NodeId>& nodes);
