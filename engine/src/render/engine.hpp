@@ -15,6 +15,7 @@
 
 #include "gpu.hpp"
 #include "state.hpp"
+#include "zefra_app/input.hpp"
 
 namespace zefra_engine {
 
@@ -65,6 +66,11 @@ struct Shared {
   uint64_t turns = 0;
   double last_wait_ms = 0;
   bool last_drew = false;
+
+  // The input state machine with its board index, one index row per element row; behind
+  // app_lock, which is never held together with the state lock.
+  std::mutex app_lock;
+  zefra_app::input::App app;
 };
 
 // Sets the wake flag and signals the render thread.
@@ -85,6 +91,13 @@ void upload_impl(Shared& shared, uint32_t row, uint32_t tier, uint32_t width, ui
 void upload_failed(Shared& shared, uint32_t row, uint32_t tier);
 // Steps a running camera glide to `now` (input lock held).
 void step_glide(Input& input, Clock::time_point now);
+
+// Changes the board index under the App lock (taken alone).
+template <class F>
+void index_edit(Shared& shared, F f) {
+  std::lock_guard lock(shared.app_lock);
+  f(shared.app.board);
+}
 
 }  // namespace zefra_engine
 

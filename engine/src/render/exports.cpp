@@ -48,6 +48,17 @@ using ex::view;
 // Table exports report their name and count to the engine's call log.
 void log_call(const char*, size_t) {}
 
+using IndexBoard = zefra_app::board::Board;
+using IndexRow = zefra_app::board::Item;
+
+// The board index follows a new table order: kept rows move along, new rows start blank.
+void reorder_index(Shared& sh, std::span<const int64_t> order) {
+  guarded([&] {
+    std::vector<int64_t> o(order.begin(), order.end());
+    index_edit(sh, [&](IndexBoard& b) { b.splice(o, {}); });
+  });
+}
+
 }  // namespace
 
 extern "C" {
@@ -143,6 +154,9 @@ void ce_set_elements(CeEngine* e, const CeElement* records, size_t n) {
   if (!e) return;
   std::vector<CeElement> rows(view(records, n).begin(), view(records, n).end());
   edit(e, [&](State& s) { set_elements(s, std::move(rows)); });
+  guarded([&] {
+    index_edit(*e->shared, [&](IndexBoard& b) { b.set(std::vector<IndexRow>(n)); });
+  });
 }
 
 void ce_append_elements(CeEngine* e, const CeElement* records, size_t n) {
@@ -150,6 +164,10 @@ void ce_append_elements(CeEngine* e, const CeElement* records, size_t n) {
   if (!records || n == 0) return;
   std::vector<CeElement> rows(records, records + n);
   edit(e, [&](State& s) { append_elements(s, rows); });
+  if (e)
+    guarded([&] {
+      index_edit(*e->shared, [&](IndexBoard& b) { b.append(std::vector<IndexRow>(n)); });
+    });
 }
 
 void ce_update_elements(CeEngine* e, const uint32_t* rows, const CeElement* records, size_t n) {
@@ -214,12 +232,19 @@ void ce_set_carry(CeEngine* e, const uint32_t* rows, size_t n) {
 void ce_permute_range(CeEngine* e, size_t start, const uint32_t* perm, const CeElement* records,
                       size_t count) {
   if (!perm || count == 0) return;
-  edit(e, [&](State& s) { permute_range(s, start, {perm, count}, records); });
+  bool moved = false;
+  edit(e, [&](State& s) { moved = permute_range(s, start, {perm, count}, records); });
+  if (moved)
+    guarded([&] {
+      std::vector<uint32_t> p(perm, perm + count);
+      index_edit(*e->shared, [&](IndexBoard& b) { b.permute(uint32_t(start), p); });
+    });
 }
 
 void ce_truncate_elements(CeEngine* e, size_t n) {
   log_call("ce_truncate_elements", n);
   edit(e, [&](State& s) { truncate_rows(s, n); });
+  if (e) guarded([&] { index_edit(*e->shared, [&](IndexBoard& b) { b.truncate(n); }); });
 }
 
 void ce_move_elements(CeEngine* e, const uint32_t* rows, const double* boxes, size_t n,
@@ -247,6 +272,12 @@ void ce_move_elements(CeEngine* e, const uint32_t* rows, const double* boxes, si
       s.drag_dx = s.drag_dy = 0;
     }
   });
+  if (rows && boxes && n > 0)
+    guarded([&] {
+      std::vector<uint32_t> at(rows, rows + n);
+      std::vector<double> values(boxes, boxes + 4 * n);
+      index_edit(*e->shared, [&](IndexBoard& b) { b.move_boxes(at, values); });
+    });
   guarded([&] { poke(*e->shared); });
 }
 
@@ -254,17 +285,22 @@ void ce_move_elements(CeEngine* e, const uint32_t* rows, const double* boxes, si
 
 void ce_reconcile(CeEngine* e, const int64_t* order, const CeElement* records, size_t n) {
   if (n > 0 && (!order || !records)) return;
+  if (!e) return;
   std::vector<CeElement> rows(view(records, n).begin(), view(records, n).end());
   edit(e, [&](State& s) { reconcile_into(s, view(order, n), std::move(rows), false); });
+  reorder_index(*e->shared, view(order, n));
 }
 
 void ce_splice(CeEngine* e, const int64_t* order, size_t n, const CeElement* records, size_t k) {
   log_call("ce_splice", n);
   if (n > 0 && !order) return;
+  bool applied = false;
   edit(e, [&](State& s) {
     auto rows = splice_rows(s, view(order, n), view(records, k));
     if (rows) reconcile_into(s, view(order, n), std::move(*rows), true);
+    applied = rows.has_value();
   });
+  if (applied) reorder_index(*e->shared, view(order, n));
   if (e) guarded([&] { poke(*e->shared); });
 }
 

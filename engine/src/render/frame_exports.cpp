@@ -209,6 +209,17 @@ bool ce_camera_stop(CeEngine* e, double* out) {
   });
 }
 
+void ce_set_guides(CeEngine* e, const double* segments, size_t count) {
+  std::vector<fx::Segment> lines;
+  if (segments)
+    for (size_t i = 0; i < count; ++i)
+      lines.push_back({segments[4 * i], segments[4 * i + 1], segments[4 * i + 2], segments[4 * i + 3]});
+  input_edit(e, [&](fx::Input& in) {
+    in.guides = std::move(lines);
+    in.changes += 1;
+  });
+}
+
 void ce_set_drag(CeEngine* e, double dx, double dy) {
   input_edit(e, [&](fx::Input& in) {
     if (in.drag_dx == dx && in.drag_dy == dy) return;

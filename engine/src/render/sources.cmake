@@ -6,6 +6,7 @@ find_package(Threads REQUIRED)
 
 set(ZEFRA_RENDER_DIR ${CMAKE_CURRENT_LIST_DIR})
 target_sources(zefra_engine PRIVATE
+  ${ZEFRA_RENDER_DIR}/app_index.cpp
   ${ZEFRA_RENDER_DIR}/encode.cpp
   ${ZEFRA_RENDER_DIR}/exports.cpp
   ${ZEFRA_RENDER_DIR}/frame.cpp

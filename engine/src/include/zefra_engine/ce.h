@@ -13,11 +13,13 @@
  *   ce_plan.h       Planning and measuring: import placement, drag measures, picture facts.
  *   ce_render.h     Canvas renderer: the engine handle and its render thread, the element table
  *                   and its edits, hit and selection queries, statistics and read-back.
+ *   ce_app.h        Board index: the input state machine's rows beside the element table.
  *
  * Compiles as C11 and as C++. */
 #ifndef ZEFRA_ENGINE_CE_H
 #define ZEFRA_ENGINE_CE_H
 
+#include "zefra_engine/ce_app.h"
 #include "zefra_engine/ce_base.h"
 #include "zefra_engine/ce_convert.h"
 #include "zefra_engine/ce_core.h"

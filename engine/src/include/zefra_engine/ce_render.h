@@ -226,6 +226,8 @@ CE_API void ce_camera_glide(CeEngine* engine, const double* target, double secon
 CE_API bool ce_camera_now(CeEngine* engine, double* out);
 /* Steps and ends the glide where it is; copies the camera out; true when one was running. */
 CE_API bool ce_camera_stop(CeEngine* engine, double* out);
+/* Replaces the guide lines with count segments (x0, y0, x1, y1 each); 0 or null clears them. */
+CE_API void ce_set_guides(CeEngine* engine, const double* segments, size_t count);
 /* Live move offset of the dragged and carried rows, board points. */
 CE_API void ce_set_drag(CeEngine* engine, double dx, double dy);
 /* Live transform of the dragged rows: pivot, scale-axis angle, scales, rotation centre and
