@@ -16,6 +16,7 @@ constexpr std::array<std::string_view, 7> kAligns = {"Start",       "Center",   
                                                      "SpaceBetween", "SpaceAround", "SpaceEvenly",
                                                      "Baseline"};
 constexpr std::array<std::string_view, 3> kSizings = {"Fixed", "Hug", "Fill"};
+constexpr std::array<std::string_view, 4> kGuideAligns = {"Stretch", "Min", "Center", "Max"};
 constexpr std::array<std::string_view, 5> kConstraints = {"Min", "Max", "Center", "Stretch",
                                                           "Scale"};
 
@@ -136,6 +137,74 @@ CoreLayoutChild CoreLayoutChild::from(const std::optional<std::string>& core) {
     c.constraintV = enumAt(*cons, "vertical", kConstraints, Constraint::min);
   }
   return c;
+}
+
+namespace {
+
+// A colour of the document model: {"r", "g", "b", "a"} or [r, g, b, a], components 0 to 1.
+std::optional<RGBA> guideColor(const Json& c) {
+  std::array<double, 4> v{};
+  if (c.is_array() && c.size() == 4) {
+    for (std::size_t i = 0; i < 4; ++i) {
+      if (!c[i].is_number()) return std::nullopt;
+      v[i] = c[i].get<double>();
+    }
+  } else if (c.is_object()) {
+    const std::array<std::string_view, 4> keys = {"r", "g", "b", "a"};
+    for (std::size_t i = 0; i < 4; ++i) {
+      const std::optional<double> n = numberAt(c, keys[i]);
+      if (!n) return std::nullopt;
+      v[i] = *n;
+    }
+  } else {
+    return std::nullopt;
+  }
+  auto byte = [](double d) {
+    return static_cast<std::uint8_t>(std::clamp(d, 0.0, 1.0) * 255 + 0.5);
+  };
+  return RGBA{byte(v[0]), byte(v[1]), byte(v[2]), byte(v[3])};
+}
+
+}  // namespace
+
+std::vector<CoreLayoutGuide> CoreLayoutGuide::list(const std::optional<std::string>& core) {
+  std::vector<CoreLayoutGuide> out;
+  const std::optional<Json> root = coreObject(core);
+  const Json* frame = root ? objectAt(*root, "frame") : nullptr;
+  auto grids = frame ? frame->find("grids") : Json::const_iterator();
+  if (!frame || grids == frame->end() || !grids->is_array()) return out;
+  for (const Json& entry : *grids) {
+    if (!entry.is_object() || entry.size() != 1) continue;
+    const std::string& variant = entry.begin().key();
+    const Json& v = entry.begin().value();
+    if (!v.is_object()) continue;
+    CoreLayoutGuide g;
+    const Json* color = v.contains("color") ? &v["color"] : nullptr;
+    std::optional<RGBA> rgba = color ? guideColor(*color) : std::nullopt;
+    if (!rgba) continue;
+    g.color = *rgba;
+    auto visible = v.find("visible");
+    g.visible = visible == v.end() || !visible->is_boolean() || visible->get<bool>();
+    if (variant == "Grid") {
+      const std::optional<double> size = numberAt(v, "size");
+      if (!size) continue;
+      g.size = *size;
+    } else if (variant == "Columns" || variant == "Rows") {
+      g.kind = variant == "Columns" ? Kind::columns : Kind::rows;
+      auto count = v.find("count");
+      const std::optional<double> gutter = numberAt(v, "gutter"), offset = numberAt(v, "offset");
+      if (count == v.end() || !count->is_number_unsigned() || !gutter || !offset) continue;
+      g.count = static_cast<std::int64_t>(count->get<std::uint64_t>());
+      g.gutter = *gutter;
+      g.offset = *offset;
+      g.size = numberAt(v, "section_size").value_or(0);
+      g.alignment = enumAt(v, "alignment", kGuideAligns, Align::stretch);
+    } else {
+      continue;
+    }
+    out.push_back(g);
+  }
+  return out;
 }
 
 }  // namespace tessary_core

@@ -38,6 +38,12 @@ std::string shortest(T v) {
   return s;
 }
 
+// The renderer's id kind code: 0 image, 1 video, 2 gif, 4 file, 5 model, 3 the rest.
+uint8_t id_kind(Kind k) {
+  return k == Kind::image ? 0 : k == Kind::video ? 1 : k == Kind::gif ? 2
+         : k == Kind::file ? 4 : k == Kind::model ? 5 : 3;
+}
+
 std::string file_name(const std::string& path) {
   size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -67,20 +73,33 @@ Cut Cut::within(const Cut& outer) const {
   return out;
 }
 
-Feeder::Feeder(CeEngine* engine, unsigned decoders) : engine_(engine) {
-  width_ = std::max(decoders / 2, 1u);
+Feeder::Feeder(CeEngine* engine, unsigned workers) : engine_(engine), workers_(workers) {
+  start_main_thread_parts();
+  load_t0_ = std::chrono::steady_clock::now();
+  unsigned width = std::max(workers_ / 2, 2u);
+  lane_width_[0] = width;
+  lane_width_[1] = width;
   threads_.emplace_back([this] {
     pthread_setname_np(pthread_self(), "texture-feeder");
     feed_loop();
   });
-  for (int lane = 0; lane < 2; ++lane)
-    for (unsigned i = 0; i < width_; ++i) threads_.emplace_back([this, lane] { decode_loop(lane); });
+  // The large tiers' queue has threads for a burst's full width; its width gates them.
+  for (unsigned i = 0; i < width; ++i) threads_.emplace_back([this] { decode_loop(0); });
+  for (unsigned i = 0; i < std::max(workers_, width); ++i)
+    threads_.emplace_back([this] { decode_loop(1); });
 }
 
 Feeder::~Feeder() {
-  stop_ = true;
+  {
+    std::lock_guard lock(jobs_lock_);
+    stop_ = true;
+  }
   jobs_cv_.notify_all();
   for (std::thread& t : threads_) t.join();
+  // Queued demands are given back before the renderer goes.
+  for (auto& lane : jobs_)
+    for (const CeDemand& d : lane) ce_upload_dropped(engine_, d.elem, d.tier);
+  ce_destroy(engine_);
 }
 
 CeElement Feeder::record(const CanvasElement& e, const std::optional<Rect>& clip,
@@ -251,11 +270,19 @@ std::vector<std::optional<Rect>> Feeder::cuts(std::span<const CanvasElement> ele
   return out;
 }
 
-CeElement Feeder::rec(const CanvasElement& e, const std::optional<Rect>& clip) const {
+bool Feeder::live(const CanvasElement& e) {
+  if (e.kind() != Kind::web) return false;
+  std::lock_guard lock(sources_lock_);
+  return pictures_.count(e.id()) > 0;
+}
+
+CeElement Feeder::rec(const CanvasElement& e, const std::optional<Rect>& clip) {
   std::span<const double> radii;
   auto it = cut_radii_.find(e.id());
   if (clip && it != cut_radii_.end()) radii = it->second;
-  return record(e, clip, radii);
+  CeElement r = record(e, clip, radii);
+  if (!e.poster() && live(e)) r.shape = 0, r.fill = 0, r.stroke = 0, r.stroke_w = 0;
+  return r;
 }
 
 std::vector<CeElement> Feeder::rows_for(std::span<const CanvasElement> elements) {
@@ -274,11 +301,29 @@ void Feeder::send_ids(std::span<const CanvasElement> elements, size_t first) {
   for (size_t i = first; i < elements.size(); ++i) {
     if (i > first) ids += '\n';
     ids += elements[i].id();
-    Kind k = elements[i].kind();
-    kinds.push_back(k == Kind::image ? 0 : k == Kind::video ? 1 : k == Kind::gif ? 2
-                    : k == Kind::file ? 4 : k == Kind::model ? 5 : 3);
+    kinds.push_back(id_kind(elements[i].kind()));
   }
   ce_set_ids(engine_, first, nullptr, elements.size() - first, ids.c_str(), kinds.data());
+  std::vector<size_t> rows(elements.size() - first);
+  for (size_t i = 0; i < rows.size(); ++i) rows[i] = first + i;
+  send_items(elements, rows, nullptr, first);
+}
+
+void Feeder::send_ids(std::span<const CanvasElement> elements, const std::vector<size_t>& rows) {
+  std::string ids;
+  std::vector<uint8_t> kinds;
+  std::vector<uint32_t> at;
+  for (size_t i : rows) {
+    if (i >= elements.size()) continue;
+    if (!at.empty()) ids += '\n';
+    ids += elements[i].id();
+    kinds.push_back(id_kind(elements[i].kind()));
+    at.push_back(uint32_t(i));
+  }
+  if (at.empty()) return;
+  ce_set_ids(engine_, 0, at.data(), at.size(), ids.c_str(), kinds.data());
+  std::vector<size_t> valid(at.begin(), at.end());
+  send_items(elements, valid, &valid, 0);
 }
 
 void Feeder::set_rows(std::span<const CanvasElement> elements, const std::string& base) {
@@ -309,11 +354,12 @@ void Feeder::append_rows(std::span<const CanvasElement> elements, size_t first,
 }
 
 void Feeder::update_rows(std::span<const CanvasElement> elements, std::span<const size_t> positions,
-                         const std::string& base) {
+                         const std::string& base, const std::vector<CanvasElement>* previous) {
   std::vector<size_t> idx;
   for (size_t p : positions)
     if (p < elements.size()) idx.push_back(p);
   if (idx.empty()) return;
+  send_items(elements, idx, previous);
   // A frame's change reaches the clips of everything inside it.
   auto clips = cuts(elements, idx);
   std::vector<uint32_t> rows;
@@ -324,7 +370,6 @@ void Feeder::update_rows(std::span<const CanvasElement> elements, std::span<cons
     for (size_t k = 0; k < idx.size(); ++k) {
       size_t p = idx[k];
       rows.push_back(uint32_t(p));
-      records.push_back(rec(elements[p], clips[k]));
       if (p < sources_.size()) {
         Source s = instance_source(elements[p], base);
         if (!(s == sources_[p])) {
@@ -334,6 +379,7 @@ void Feeder::update_rows(std::span<const CanvasElement> elements, std::span<cons
       }
     }
   }
+  for (size_t k = 0; k < idx.size(); ++k) records.push_back(rec(elements[idx[k]], clips[k]));
   ce_update_elements(engine_, rows.data(), records.data(), rows.size());
   if (!changed_source.empty()) ce_invalidate(engine_, changed_source.data(), changed_source.size());
 }
@@ -365,7 +411,10 @@ void Feeder::splice(std::span<const int64_t> order, std::span<const CanvasElemen
   for (size_t i = 0; i < elements.size(); ++i)
     if (order[i] >= 0) kept.push_back(uint32_t(i)), kept_rows.push_back(rows[i]);
   if (!kept.empty()) ce_update_elements(engine_, kept.data(), kept_rows.data(), kept.size());
-  send_ids(elements, 0);
+  std::vector<size_t> fresh_rows;
+  for (size_t i = 0; i < elements.size(); ++i)
+    if (order[i] < 0) fresh_rows.push_back(i);
+  send_ids(elements, fresh_rows);
 }
 
 void Feeder::permute(size_t start, std::span<const uint32_t> perm,
@@ -384,8 +433,8 @@ void Feeder::permute(size_t start, std::span<const uint32_t> perm,
   std::vector<uint32_t> absolute(perm.begin(), perm.end());
   for (uint32_t& p : absolute) p += uint32_t(start);
   std::vector<CeElement> rows = rows_for(elements);
+  // Ids and index rows travel with their rows; the records carry the new clips.
   ce_permute_range(engine_, start, absolute.data(), rows.data() + start, perm.size());
-  send_ids(elements, start);
 }
 
 void Feeder::reconcile(std::span<const int64_t> order, std::span<const CanvasElement> elements,
@@ -472,7 +521,8 @@ void Feeder::feed_loop() {
         std::lock_guard lock(jobs_lock_);
         size_t factor = lane == 0 ? 64 : 2;
         size_t held = jobs_[size_t(lane)].size() + busy_[size_t(lane)];
-        room = factor * width_ > held ? factor * width_ - held : 0;
+        size_t width = lane_width_[size_t(lane)].load();
+        room = factor * width > held ? factor * width - held : 0;
       }
       if (room == 0) continue;
       size_t n = ce_poll_demand_tiers(engine_, buffer.data(), std::min<size_t>(256, room),
@@ -494,15 +544,21 @@ void Feeder::decode_loop(int lane) {
     CeDemand d;
     {
       std::unique_lock lock(jobs_lock_);
-      jobs_cv_.wait(lock, [&] { return stop_ || !jobs_[size_t(lane)].empty(); });
+      jobs_cv_.wait(lock, [&] {
+        return stop_ || (!jobs_[size_t(lane)].empty() &&
+                         busy_[size_t(lane)] < lane_width_[size_t(lane)].load());
+      });
       if (stop_) return;
       d = jobs_[size_t(lane)].front();
       jobs_[size_t(lane)].pop_front();
       ++busy_[size_t(lane)];
     }
     load(d.elem, d.tier);
-    std::lock_guard lock(jobs_lock_);
-    --busy_[size_t(lane)];
+    {
+      std::lock_guard lock(jobs_lock_);
+      --busy_[size_t(lane)];
+    }
+    jobs_cv_.notify_all();
   }
 }
 
@@ -512,6 +568,7 @@ void Feeder::load(uint32_t row, uint32_t tier) {
     std::lock_guard lock(sources_lock_);
     if (row < sources_.size()) src = sources_[row];
   }
+  auto began = std::chrono::steady_clock::now();
   std::optional<Picture> picture;
   if (src.kind == Source::Kind::file && tier <= 4) {
     picture_decode::Decoded d = picture_decode::decode_for_tier(src.path, tier);
@@ -520,6 +577,7 @@ void Feeder::load(uint32_t row, uint32_t tier) {
     picture = picture_decode::scale_to_fit(*src.picture, picture_decode::kTierPixels[tier]);
   }
   loads_ += 1;
+  record_load(tier, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count());
   if (!picture) {
     ce_upload_failed(engine_, row, tier);
     return;

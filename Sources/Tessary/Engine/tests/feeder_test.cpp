@@ -8,6 +8,7 @@
 #include <fstream>
 #include <thread>
 
+#include "engine_fixtures.hpp"
 #include "tessary_engine/feeder.hpp"
 
 namespace tessary::engine {
@@ -15,12 +16,8 @@ namespace {
 
 using Kind = CanvasElement::Kind;
 
-CanvasElement element(const std::string& id, Kind kind, double x, double y, double w, double h) {
-  CanvasElement e(id, kind);
-  e.set_x(x), e.set_y(y), e.set_width(w), e.set_height(h);
-  e.set_fillColor(tessary_core::RGBA{200, 10, 10, 255});
-  return e;
-}
+using test::element;
+using test::live_feeder;
 
 // A board of frames clipping pictures and shapes, some nested, one hidden.
 std::vector<CanvasElement> board(size_t n, const std::string& tag) {
@@ -44,15 +41,11 @@ std::vector<CanvasElement> board(size_t n, const std::string& tag) {
   return out;
 }
 
-struct Live {
-  CeEngine* engine = ce_create(nullptr, 64, 64, 1, 60);
-  ~Live() { ce_destroy(engine); }
-};
 
 TEST(Feeder, RowsStayInStepThroughEveryTableEdit) {
-  Live live;
-  if (!live.engine) GTEST_SKIP() << "no GPU context for a renderer on this machine";
-  Feeder feeder(live.engine);
+  auto made = live_feeder();
+  if (!made) GTEST_SKIP() << "no GPU context for a renderer on this machine";
+  Feeder& feeder = *made;
   auto els = board(60, "e");
   feeder.set_rows(els, "/board");
   EXPECT_EQ(feeder.record_problem(els), std::nullopt);
@@ -107,9 +100,9 @@ TEST(Feeder, RowsStayInStepThroughEveryTableEdit) {
 }
 
 TEST(Feeder, ProblemReportNamesTheFirstDrift) {
-  Live live;
-  if (!live.engine) GTEST_SKIP() << "no GPU context for a renderer on this machine";
-  Feeder feeder(live.engine);
+  auto made = live_feeder();
+  if (!made) GTEST_SKIP() << "no GPU context for a renderer on this machine";
+  Feeder& feeder = *made;
   auto els = board(6, "e");
   feeder.set_rows(els, "");
   auto shorter = std::vector<CanvasElement>(els.begin(), els.end() - 1);
@@ -138,11 +131,11 @@ void write_png(const std::string& path, uint32_t side) {
 }
 
 TEST(Feeder, DemandsAreAnsweredFromDecodedFilesOrReportedFailed) {
-  Live live;
-  if (!live.engine) GTEST_SKIP() << "no GPU context for a renderer on this machine";
+  auto made = live_feeder();
+  if (!made) GTEST_SKIP() << "no GPU context for a renderer on this machine";
   std::string dir = ::testing::TempDir();
   write_png(dir + "red.png", 300);
-  Feeder feeder(live.engine);
+  Feeder& feeder = *made;
   std::vector<CanvasElement> els{element("a", Kind::image, 0, 0, 64, 64),
                                  element("b", Kind::image, 0, 0, 8, 8)};
   els[0].set_file("red.png");
@@ -153,7 +146,7 @@ TEST(Feeder, DemandsAreAnsweredFromDecodedFilesOrReportedFailed) {
   // Frames build the demands; the feeder decodes and uploads until the picture shows.
   bool red = false;
   for (int i = 0; i < 200 && !red; ++i) {
-    ASSERT_TRUE(ce_snapshot(live.engine, px.data(), px.size(), &w, &h));
+    ASSERT_TRUE(ce_snapshot(feeder.handle(), px.data(), px.size(), &w, &h));
     const uint8_t* mid = &px[(32 * 64 + 40) * 4];
     red = mid[2] > 240 && mid[1] < 15 && mid[0] < 15;
     if (!red) std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -161,7 +154,7 @@ TEST(Feeder, DemandsAreAnsweredFromDecodedFilesOrReportedFailed) {
   EXPECT_TRUE(red);
   EXPECT_GE(feeder.loads(), 2u);
   CeStats stats{};
-  ce_stats(live.engine, &stats);
+  ce_stats(feeder.handle(), &stats);
   EXPECT_GE(stats.upload_mb, 0.0);
 }
 

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tessary_core/rgba.hpp"
+
 namespace tessary_core {
 
 struct CoreAutoLayout {
@@ -59,6 +61,26 @@ struct CoreLayoutChild {
   static CoreLayoutChild from(const std::optional<std::string>& core);
 
   friend bool operator==(const CoreLayoutChild&, const CoreLayoutChild&) = default;
+};
+
+// One layout guide of a frame: a square grid of cells, or a set of columns or rows.
+struct CoreLayoutGuide {
+  enum class Kind : std::uint8_t { grid, columns, rows };
+  enum class Align : std::uint8_t { stretch, min, center, max };
+
+  Kind kind = Kind::grid;
+  std::int64_t count = 0;  // columns or rows; 0 for a grid
+  double gutter = 0;
+  double offset = 0;
+  double size = 0;  // cell side of a grid, band size of columns and rows (0: not given)
+  Align alignment = Align::stretch;
+  RGBA color{0, 0, 0, 0};
+  bool visible = true;
+
+  // The guides of "frame"."grids" in order; entries that do not read are skipped.
+  static std::vector<CoreLayoutGuide> list(const std::optional<std::string>& core);
+
+  friend bool operator==(const CoreLayoutGuide&, const CoreLayoutGuide&) = default;
 };
 
 // The document model's value names, matched exactly.
