@@ -82,6 +82,14 @@ TEST(Feeder, RowsStayInStepThroughEveryTableEdit) {
   feeder.permute(5, perm, permuted);
   EXPECT_EQ(feeder.record_problem(permuted), std::nullopt);
 
+  // Moves that change only boxes reach the board index as boxes, the rest as whole rows.
+  std::vector<CanvasElement> sent = permuted;
+  std::vector<size_t> some{3, 4, 9};
+  for (size_t i : some) permuted[i].set_x(permuted[i].x() + 7);
+  permuted[9].set_locked(true);
+  feeder.update_rows(permuted, some, "/board", &sent);
+  EXPECT_EQ(feeder.record_problem(permuted), std::nullopt);
+
   // Moving the outer frame's clip edge changes the clip of everything inside: one update.
   permuted[0].set_width(300);
   std::vector<size_t> all(permuted.size());
