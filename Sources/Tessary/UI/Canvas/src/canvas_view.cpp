@@ -68,8 +68,7 @@ CanvasView::~CanvasView() {
   scene_.onChange = nullptr;
   scene_.indexHint = nullptr;
   scene_.indexTable = nullptr;
-  feeder_.reset();
-  if (engine_) ce_destroy(engine_);
+  feeder_.reset();  // destroys the renderer
 }
 
 std::pair<std::uint32_t, std::uint32_t> CanvasView::pixelSize() const {
@@ -101,13 +100,11 @@ void CanvasView::attachRenderer() {
   if (display) {
     native.display = display;
     native.window = static_cast<std::uint64_t>(winId());
-    engine_ = ce_create(&native, w, h, scale, hz);
-  } else {
-    // No X11 display: an offscreen renderer still keeps the rows and draws snapshots.
-    engine_ = ce_create(nullptr, w, h, scale, hz);
   }
-  if (!engine_) return;  // tried again the next time the view is shown
-  feeder_ = std::make_unique<tessary::engine::Feeder>(engine_);
+  // Without an X11 display an offscreen renderer still keeps the rows and draws snapshots.
+  feeder_ = tessary::engine::Feeder::create(display ? &native : nullptr, w, h, scale, hz);
+  if (!feeder_) return;  // tried again the next time the view is shown
+  engine_ = feeder_->handle();
   ce_set_background(engine_, canvasColor());
   sentRevision_ = -1;
   sentLoad_ = -1;
