@@ -2,6 +2,9 @@
 
 #include <pthread.h>
 
+#include <QObject>
+#include <QTimer>
+
 #include <algorithm>
 #include <charconv>
 #include <chrono>

@@ -1,6 +1,8 @@
 // How existing rows show, without a structural change: rows sent again with or without their
 // frames' clip, box animations, and the per-table settings (selection, carried rows, guide lines,
 // mask relations, background-blur groups) with their read-backs.
+#include <cmath>
+
 #include "tessary_engine/feeder.hpp"
 
 namespace tessary::engine {
