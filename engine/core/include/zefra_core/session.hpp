@@ -375,8 +375,9 @@ class Session {
   Json commit_edited_with(std::uint64_t since, const std::vector<std::string>& selection,
                           const std::vector<Json>& old_records, std::vector<Json> new_records,
                           bool refit, std::vector<Json> partial, std::set<std::string> keys);
-  // Writes the records into their elements' nodes, settles the board around them and answers.
-  // A record that cannot be written in place fails the whole commit with nothing written.
+  // Writes the records into their elements' nodes and answers: at once when no size can have
+  // changed and no swatch label followed, else after settling the board around them. A record
+  // that cannot be written in place fails the whole commit with nothing written.
   // With `refit`, a commit that may change sizes measures its texts again after the write.
   Json commit_elements(std::uint64_t since, const std::vector<std::string>& selection,
                        std::vector<Json> records, const std::set<std::string>& keys,
@@ -384,6 +385,19 @@ class Session {
   // Appends the node when it is an element and then every element below it, depth first in
   // child order; a node already in `out` is skipped with everything below it.
   void collect_under(NodeId node, std::vector<NodeId>& out) const;
+  // The answer of a commit that changed no size: the written records when only paints changed
+  // (fresh ones where shared styles apply), else the fresh records of `nodes`; vectors the
+  // shell already holds go by their keys.
+  Json short_answer(const Json& written, bool paint_only, const std::vector<NodeId>& nodes,
+                    const std::vector<std::string>& selection);
+
+  // ---- moodboard swatches ----
+
+  // The element records of the element's direct children in child order; empty for an unknown id.
+  std::vector<Json> kids(const std::string& element_id) const;
+  // Brings the labels of the recoloured moodboard swatches among `nodes` to their new colour's
+  // name and hex text; gives the label nodes rewritten, in that order.
+  std::vector<NodeId> moodboard_after_set(const std::vector<NodeId>& nodes);
 
   // ---- shifts ----
 

@@ -1,5 +1,6 @@
 // Commits of edited element records: the pairs that changed are written back into their nodes
-// through the patch, the board is settled around them and the change is answered.
+// through the patch. A commit that cannot change any size is answered from the records at hand;
+// any other settles the board around them and answers the change.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -11,6 +12,7 @@
 #include "zefra_core/layout/hooks.hpp"
 #include "zefra_core/layout/rules.hpp"
 #include "zefra_core/session.hpp"
+#include "zefra_core/session/compact.hpp"
 #include "zefra_core/zefra/board_json.hpp"
 #include "zefra_core/zefra/text.hpp"
 
@@ -24,6 +26,9 @@ namespace {
 constexpr std::array<std::string_view, 14> kAppearanceKeys{
     "id",      "name",     "note",      "tags",      "link",      "rating", "locked",
     "opacity", "devMode",  "autoNamed", "fillColor", "strokeColor", "flipX", "flipY"};
+// Keys whose change leaves the rest of the record as it was.
+constexpr std::array<std::string_view, 7> kPaintKeys{
+    "fills", "strokes", "opacity", "effects", "fillColor", "blendMode", "strokeColor"};
 // Keys that leave the rest of a compact answer's record as it was.
 constexpr std::array<std::string_view, 2> kGradingKeys{"develop", "grade"};
 
@@ -43,6 +48,12 @@ void add_changed_keys(const Json& before, const Json& after, std::set<std::strin
   for (const auto& [key, value] : after.items()) {
     if (!before.contains(key)) keys.insert(key);
   }
+}
+
+bool is_swatch(const Json& record) {
+  const Json* mood = zf::member(record, "mood");
+  return mood && mood->is_object() &&
+         zf::text(*mood, "role") == std::optional<std::string>("swatch");
 }
 
 double to_4(double v) {
@@ -120,15 +131,27 @@ Json Session::commit_elements(std::uint64_t since, const std::vector<std::string
     for (const Json& record : records) sent_parts.erase(zf::text_or(record, "id", ""));
   }
   std::vector<NodeId> ids;
+  std::vector<NodeId> swatches;
   for (const Json& record : records) {
-    if (const auto found = node(zf::text_or(record, "id", ""))) ids.push_back(*found);
+    const auto found = node(zf::text_or(record, "id", ""));
+    if (!found) continue;
+    ids.push_back(*found);
+    if (is_swatch(record)) swatches.push_back(*found);
   }
   const bool sizing = !all_in(keys, kAppearanceKeys);
   const rules::WasMap was = sizing ? rules::remember(doc, ids) : rules::WasMap{};
 
   if (!records.empty()) {
-    if (const std::optional<Structural> failed = patch(Json(std::move(records)))) {
+    const bool order_current = order_rev == doc.dirty.revision;
+    const Json written(std::move(records));
+    if (const std::optional<Structural> failed = patch(written)) {
       return Json{{"error", "cannot change in place: " + to_string(*failed)}};
+    }
+    const bool relabelled = !swatches.empty() && !moodboard_after_set(swatches).empty();
+    if (!sizing && !relabelled) {
+      // A patch never moves a node in the tree, so an order that was current still is.
+      if (order_current) order_rev = doc.dirty.revision;
+      return short_answer(written, all_in(keys, kPaintKeys), ids, selection);
     }
     if (sizing && refit) {
       for (const NodeId id : ids) {
@@ -147,6 +170,54 @@ Json Session::commit_elements(std::uint64_t since, const std::vector<std::string
   }
   Json out = answer(since);
   out["selection"] = selection;
+  return out;
+}
+
+Json Session::short_answer(const Json& written, bool paint_only, const std::vector<NodeId>& nodes,
+                           const std::vector<std::string>& selection) {
+  if (fault_hook) fault_hook("answer");
+  Json changed = Json::array();
+  if (paint_only) {
+    // The written records stand as they are, except that a shared style may fill in more.
+    for (const Json& record : written) {
+      if (!record.is_object() || !record.contains("styleRefs")) {
+        changed.push_back(record);
+      } else if (const auto n = node(zf::text_or(record, "id", ""))) {
+        if (std::optional<Json> fresh = element_of(*this, *n)) changed.push_back(std::move(*fresh));
+      }
+    }
+  } else {
+    for (const NodeId n : nodes) {
+      if (std::optional<Json> fresh = element_of(*this, n)) changed.push_back(std::move(*fresh));
+    }
+  }
+
+  Json kept = Json::object();
+  for (Json& record : changed) {
+    if (!record.is_object() || zf::text(record, "kind") != std::optional<std::string>("vector") ||
+        record.contains("vector")) {
+      continue;
+    }
+    const std::string id = zf::text_or(record, "id", "");
+    if (const auto sent = sent_vector_keys.find(id); compact && sent != sent_vector_keys.end()) {
+      kept[id] = vector_key_text(sent->second);
+      continue;
+    }
+    const auto n = node(id);
+    const std::optional<Json> fresh = n ? element_of(*this, *n) : std::nullopt;
+    if (const Json* vector = fresh ? zf::member(*fresh, "vector") : nullptr) {
+      record["vector"] = *vector;
+    }
+  }
+  Json vector_map = Json::object();
+  if (compact) {
+    auto [keys, more] = vector_keys(changed);
+    vector_map = std::move(keys);
+    for (auto& [id, key] : more.items()) kept[id] = std::move(key);
+  }
+  Json out{{"changed", std::move(changed)}, {"removed", Json::array()}, {"selection", selection}};
+  if (!vector_map.empty()) out["vectorKeys"] = std::move(vector_map);
+  if (!kept.empty()) out["vectorKept"] = std::move(kept);
   return out;
 }
 

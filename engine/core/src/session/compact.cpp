@@ -79,6 +79,8 @@ std::string hex16(std::uint64_t v) {
 
 }  // namespace
 
+std::string vector_key_text(std::uint64_t key) { return hex16(key); }
+
 // ---- mix ------------------------------------------------------------------------------------
 
 void Mix::step(std::uint64_t v) {

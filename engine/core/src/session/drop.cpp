@@ -89,6 +89,42 @@ void balance(qd::Document& doc, Tx& tx, NodeId wall, const std::unordered_set<No
   }
 }
 
+// The dragged elements lying on the page below the page-level branch of the container under the
+// point move to just above that branch, keeping their order among themselves.
+void stack_over(qd::Document& doc, Tx& tx, NodeId root, const std::vector<NodeId>& dragged,
+                const DropContext& context, float x, float y) {
+  const std::set<NodeId> skip(dragged.begin(), dragged.end());
+  NodeId top = container_or_root(doc, root, skip, context.only, x, y, context.pad);
+  for (std::size_t steps = 0; top != root && steps <= doc.nodes().size(); ++steps) {
+    const Node* n = doc.get(top);
+    if (!n || !n->parent) return;
+    if (*n->parent == root) break;
+    top = *n->parent;
+  }
+  if (top == root) return;
+  const auto index_in_page = [&](NodeId id) -> std::optional<std::size_t> {
+    const Node* page = doc.get(root);
+    const auto it = std::find(page->children.begin(), page->children.end(), id);
+    if (it == page->children.end()) return std::nullopt;
+    return static_cast<std::size_t>(it - page->children.begin());
+  };
+  std::vector<std::pair<std::size_t, NodeId>> below;
+  const std::optional<std::size_t> top_at = index_in_page(top);
+  if (!top_at) return;
+  for (const NodeId id : dragged) {
+    const std::optional<std::size_t> at = index_in_page(id);
+    if (at && *at < *top_at) below.emplace_back(*at, id);
+  }
+  std::sort(below.begin(), below.end());
+  std::size_t moved = 0;
+  for (const auto& [at, id] : below) {
+    // Taken out from below, the element goes in after the branch and those moved before it.
+    const std::optional<std::size_t> now = index_in_page(top);
+    if (!now) return;
+    if (tx.cmd(doc, Command{Command::Move{id, root, *now + moved}}).ok()) ++moved;
+  }
+}
+
 }  // namespace
 
 DropPlan plan_drop(const Ops& ops, NodeId root, const DropContext& context, float x, float y) {
@@ -172,11 +208,20 @@ void drop_at(Ops& ops, NodeId root, const DropContext& context, float x, float y
   if (plan.kind == DropPlan::Kind::Slot && context.absolute) {
     plan = DropPlan{DropPlan::Kind::Into, plan.container, std::nullopt, {}, std::nullopt};
   }
-  if (plan.kind == DropPlan::Kind::Stay) return;
   qd::Document& doc = ops.doc;
   const std::vector<NodeId> dragged = top_selection(ops);
-  std::set<NodeId> emptied;
   Tx tx;
+  if (plan.kind == DropPlan::Kind::Stay) {
+    const bool on_page = std::all_of(dragged.begin(), dragged.end(), [&](NodeId id) {
+      const Node* n = doc.get(id);
+      return n && n->parent == root;
+    });
+    if (!context.stack || dragged.empty() || !on_page) return;
+    stack_over(doc, tx, root, dragged, context, x, y);
+    (void)tx.commit(doc);
+    return;
+  }
+  std::set<NodeId> emptied;
   const NodeId target = plan.container;
 
   if (plan.kind == DropPlan::Kind::Into) {
@@ -239,6 +284,7 @@ void drop_at(Ops& ops, NodeId root, const DropContext& context, float x, float y
     balance(doc, tx, target, std::unordered_set<NodeId>(dragged.begin(), dragged.end()));
   }
   lay_out_and_up(doc, tx, target);
+  if (context.stack && target == root) stack_over(doc, tx, root, dragged, context, x, y);
   (void)tx.commit(doc);
 }
 

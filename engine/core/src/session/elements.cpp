@@ -269,9 +269,10 @@ std::optional<std::pair<NodeId, std::size_t>> parent_and_index(const qd::Documen
   if (!n || !n->parent) return std::nullopt;
   const qd::node::Node* p = doc.get(*n->parent);
   if (!p) return std::nullopt;
-  const auto it = std::find(p->children.begin(), p->children.end(), node);
-  if (it == p->children.end()) return std::nullopt;
-  return std::pair{p->id, static_cast<std::size_t>(it - p->children.begin())};
+  // From the back: new elements go to the front of the stack, the end of the list.
+  const auto it = std::find(p->children.rbegin(), p->children.rend(), node);
+  if (it == p->children.rend()) return std::nullopt;
+  return std::pair{p->id, static_cast<std::size_t>(p->children.rend() - it - 1)};
 }
 
 std::optional<std::vector<std::size_t>> Session::path_of(NodeId node) const {

@@ -186,9 +186,10 @@ std::optional<std::vector<NodeId>> Session::tree_inserting(
         anchor = a->children.back();
       }
     }
-    const auto it = std::find(out.begin(), out.end(), anchor);
-    if (it == out.end()) return std::nullopt;
-    out.insert(it + 1, id);
+    // From the back, where new elements mostly land.
+    const auto it = std::find(out.rbegin(), out.rend(), anchor);
+    if (it == out.rend()) return std::nullopt;
+    out.insert(it.base(), id);
   }
   return out;
 }

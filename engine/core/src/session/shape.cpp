@@ -1,5 +1,7 @@
 // The tree shape of the changes since a journal mark: from the change log and the before-images
 // alone, without walking the tree, so that an answer can update its cached node order cheaply.
+#include <algorithm>
+#include <cstdint>
 #include <unordered_map>
 
 #include "zefra_core/session/order.hpp"
@@ -7,6 +9,27 @@
 namespace zefra_core::session {
 
 namespace qd = quadrel_doc;
+
+namespace {
+
+// The smallest and largest of a set of ids: an id outside them is not in the set.
+struct ShapeIdBounds {
+  std::uint64_t low = UINT64_MAX;
+  std::uint64_t high = 0;
+
+  ShapeIdBounds() = default;
+  template <class It>
+  ShapeIdBounds(It first, It last) {
+    for (; first != last; ++first) add(*first);
+  }
+  void add(NodeId id) {
+    low = std::min(low, id.value);
+    high = std::max(high, id.value);
+  }
+  bool may_hold(NodeId id) const { return low <= id.value && id.value <= high; }
+};
+
+}  // namespace
 
 std::optional<TreeShape> shape_from(
     const qd::Document& doc, std::uint64_t mark,
@@ -32,6 +55,14 @@ std::optional<TreeShape> shape_from(
   for (const NodeId id : removed) {
     if (existed(id)) gone.insert(id);
   }
+  // Most children are neither gone nor new: an id outside the bounds of a set skips its lookup.
+  const ShapeIdBounds gone_bounds(gone.begin(), gone.end());
+  ShapeIdBounds fresh_bounds;
+  for (const auto& [id, image] : at_mark) {
+    if (!image) fresh_bounds.add(id);
+  }
+  const auto is_gone = [&](NodeId id) { return gone_bounds.may_hold(id) && gone.count(id) > 0; };
+  const auto is_fresh = [&](NodeId id) { return fresh_bounds.may_hold(id) && is_new(id); };
 
   std::unordered_set<NodeId> added;
   for (const NodeId id : changed) {
@@ -45,14 +76,28 @@ std::optional<TreeShape> shape_from(
       continue;
     }
     if (then->parent != now->parent) return std::nullopt;
-    if (then->children == now->children) continue;
+    const std::vector<NodeId>& was = then->children;
+    const std::vector<NodeId>& is = now->children;
+    if (was == is) continue;
+    // The lists must agree once gone and new children are left out. A common head and tail
+    // that holds neither is compared as it stands; only the rest is filtered.
+    const std::size_t shorter = std::min(was.size(), is.size());
+    std::size_t head = 0;
+    while (head < shorter && was[head] == is[head] && !is_gone(was[head]) && !is_fresh(was[head])) {
+      ++head;
+    }
+    std::size_t tail = 0;
+    while (tail < shorter - head && was[was.size() - 1 - tail] == is[is.size() - 1 - tail] &&
+           !is_gone(is[is.size() - 1 - tail]) && !is_fresh(is[is.size() - 1 - tail])) {
+      ++tail;
+    }
     std::vector<NodeId> kept_then;
-    for (const NodeId c : then->children) {
-      if (gone.count(c) == 0) kept_then.push_back(c);
+    for (std::size_t i = head; i < was.size() - tail; ++i) {
+      if (!is_gone(was[i])) kept_then.push_back(was[i]);
     }
     std::vector<NodeId> kept_now;
-    for (const NodeId c : now->children) {
-      if (!is_new(c)) kept_now.push_back(c);
+    for (std::size_t i = head; i < is.size() - tail; ++i) {
+      if (!is_fresh(is[i])) kept_now.push_back(is[i]);
     }
     if (kept_then != kept_now) return std::nullopt;
   }

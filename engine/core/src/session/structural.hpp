@@ -68,6 +68,9 @@ struct DropContext {
   float pad = 0;
   // Elements dropped into auto layout keep their place and leave the flow.
   bool absolute = false;
+  // Elements that end on the page over a container that did not take them go up the page's
+  // stacking order to just above it, so that it does not hide them.
+  bool stack = true;
 };
 
 struct DropPlan {

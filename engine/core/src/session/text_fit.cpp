@@ -25,8 +25,9 @@ const Json* mood_of(const Json& record) {
   return mood && mood->is_object() ? mood : nullptr;
 }
 
-// A slot is a whole number that fits a signed 64-bit value.
-std::optional<std::int64_t> slot_of(const Json& record) {
+}  // namespace
+
+std::optional<std::int64_t> mood_slot(const Json& record) {
   const Json* mood = mood_of(record);
   const Json* slot = mood ? zf::member(*mood, "slot") : nullptr;
   if (!slot) return std::nullopt;
@@ -41,10 +42,8 @@ std::optional<std::int64_t> slot_of(const Json& record) {
   return std::nullopt;
 }
 
-}  // namespace
-
 bool label_inside(const std::vector<Json>& records, const Json& label) {
-  const std::optional<std::int64_t> slot = slot_of(label);
+  const std::optional<std::int64_t> slot = mood_slot(label);
   const double x = zf::number_or(label, "x", 0);
   const double y = zf::number_or(label, "y", 0);
   for (const Json& r : records) {
@@ -52,7 +51,7 @@ bool label_inside(const std::vector<Json>& records, const Json& label) {
     const Json* mood = mood_of(r);
     if (!mood || zf::text(*mood, "role") != std::optional<std::string>("swatch")) continue;
     if (zf::text(r, "kind") != std::optional<std::string>("rectangle")) continue;
-    if (slot_of(r) != slot) continue;
+    if (mood_slot(r) != slot) continue;
     const double rx = zf::number_or(r, "x", 0);
     const double ry = zf::number_or(r, "y", 0);
     if (rx <= x && x <= rx + zf::number_or(r, "width", 0) && ry <= y &&

@@ -3,12 +3,17 @@
 // styles and the resize and transform operations use them.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "zefra_core/session.hpp"
 
 namespace zefra_core::session {
+
+// The record's mood "slot" when it is a whole number that fits a signed 64-bit value.
+std::optional<std::int64_t> mood_slot(const Json& record);
 
 // Whether the label's point lies on a swatch rectangle of the label's slot, edges included.
 bool label_inside(const std::vector<Json>& records, const Json& label);

@@ -467,6 +467,38 @@ TEST(WallOps, DropWithoutAPointOnlyMoves) {
   EXPECT_EQ(node(s, "a").parent, s.root);
 }
 
+TEST(WallOps, DropOnThePageStacksOverTheContainerUnderThePointUnlessTold) {
+  struct Case {
+    const char* name;
+    Json no_stack;
+    std::vector<std::string> order;
+  };
+  const std::vector<Case> cases{
+      {"absent", nullptr, {"c", "small", "a", "b"}},
+      {"true", true, {"a", "b", "c", "small"}},
+      {"not a boolean", "yes", {"c", "small", "a", "b"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // "a" and "b" are too big for "small" and lie under it; "c" is not dragged.
+    Session s = open_elements(Json::array({rect("a", 0, 0, 100, 100), rect("b", 10, 10, 100, 100),
+                                           rect("c", 0, 0, 5, 5), frame("small", 20, 20, 50, 50)}));
+    Json request{{"op", "drop"}, {"selection", {"b", "a"}}, {"point", {40, 40}}};
+    if (!c.no_stack.is_null()) request["noStack"] = c.no_stack;
+    op(s, request);
+    std::vector<std::string> order;
+    for (const NodeId k : s.doc.get(s.root)->children) order.push_back(*s.element_id(k));
+    EXPECT_EQ(order, c.order);
+    EXPECT_EQ(node(s, "a").parent, s.root);
+  }
+  // Out of a frame onto the page over another frame: the dropped element ends on top either way.
+  Session s = open_elements(Json::array({frame("f", 0, 0, 100, 100), in(rect("p", 10, 10, 80, 80), "f"),
+                                         frame("tiny", 300, 300, 20, 20)}));
+  op(s, {{"op", "drop"}, {"selection", {"p"}}, {"offset", {300, 300}}, {"point", {310, 310}}});
+  EXPECT_EQ(node(s, "p").parent, s.root);
+  EXPECT_EQ(s.doc.get(s.root)->children.back(), id(s, "p"));
+}
+
 }  // namespace
 }  // namespace arrange_ops_test
 }  // namespace zefra_core::session

@@ -508,6 +508,7 @@ const Maker kMakers[] = {
                   {"offset", {any_offset(rng), 0}},
                   {"point", {rng() % 2 == 0 ? 100.0 : 900.0, 350}},
                   {"start", {0, 0}},
+                  {"noStack", rng() % 2 == 0},
                   {"absolute", rng() % 3 == 0}};
     },
 };

@@ -66,6 +66,10 @@ TEST(StructureInsert, PlacesRecordsByTheirContainersAndGroups) {
   EXPECT_EQ(selection(answer), Json::parse(R"(["n1","n2","n3"])"));
   EXPECT_TRUE(answer.contains("step"));
   EXPECT_EQ(page(s), "a f r [[n1]] n2");
+  // "groupIds" lists the innermost group first: "g2" holds "g1", which holds the element.
+  const NodeId outer = s.doc.get(s.root)->children[3];
+  EXPECT_EQ(s.doc.get(outer)->source_id, "g2");
+  EXPECT_EQ(s.doc.get(s.doc.get(outer)->children[0])->source_id, "g1");
   EXPECT_EQ(kids(s, "f"), "n3");
   expect_box(s, "a", {0, 0, 10, 10});
   expect_box(s, "n3", {110, 10, 10, 10});
@@ -75,6 +79,21 @@ TEST(StructureInsert, PlacesRecordsByTheirContainersAndGroups) {
   EXPECT_EQ(selection(again), Json::array());
   EXPECT_FALSE(again.contains("step"));
   EXPECT_EQ(s.document().dump(), before);
+}
+
+TEST(StructureInsert, AnswerPlacesOnlyWhatWasMadeOrTakenIn) {
+  Session s = open_elements(Json::array({frame("f", 0, 0, 200, 200), in(rect("p", 10, 10), "f"),
+                                         in(rect("q", 30, 10), "f"), rect("r", 400, 0)}));
+  // The new element goes into "f", which brings "p" and "q" into the changed records; only the
+  // new element is placed.
+  Json answer = s.op(Json::parse(R"({"op":"insert","elements":[
+      {"id":"n","kind":"rectangle","x":50,"y":50,"width":10,"height":10,"frameId":"f"}]})"));
+  EXPECT_EQ(answer["place"], Json::parse(R"([["n","q"]])")) << answer.dump();
+  // A frame drawn over "r" places the frame and what it took in.
+  answer = s.op(Json::parse(R"({"op":"insert","place":true,"elements":[
+      {"id":"big","kind":"frame","x":390,"y":-10,"width":100,"height":100}]})"));
+  EXPECT_EQ(kids(s, "big"), "r");
+  EXPECT_EQ(answer["place"], Json::parse(R"([["big","n"],["r","big"]])")) << answer.dump();
 }
 
 TEST(StructureInsert, RotatedBoxBecomesItsTransform) {

@@ -39,6 +39,9 @@ struct Mix {
 // vector keys take of one value.
 std::uint64_t folded_mix(const Json& v);
 
+// A vector key as the answers write it: sixteen lower-case hexadecimal digits.
+std::string vector_key_text(std::uint64_t key);
+
 // Streaming SipHash-1-3 with both key halves 0; the result does not depend on how the input is
 // split across `write` calls.
 class SipHash13 {

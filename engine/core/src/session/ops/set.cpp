@@ -88,7 +88,8 @@ Json set_records(Session& s, Request& r) {
                               to_string(*failed)}};
   }
 
-  if (light) {
+  const bool relabelled = !s.moodboard_after_set(ids).empty();
+  if (light && !relabelled) {
     // A patch never moves a node in the tree, so an order that was current still is.
     if (order_current) s.order_rev = s.doc.dirty.revision;
     Json changed = Json::array();
@@ -105,8 +106,10 @@ Json set_records(Session& s, Request& r) {
         {"changed", std::move(changed)}, {"removed", Json::array()}, {"selection", selection}};
   }
 
-  const Json* keep = zf::member(request, "keepChildren");
-  s.hand_edited(was, keep && keep->is_boolean() && keep->get<bool>(), ids);
+  if (!light) {
+    const Json* keep = zf::member(request, "keepChildren");
+    s.hand_edited(was, keep && keep->is_boolean() && keep->get<bool>(), ids);
+  }
   s.settle(ids, {});
   Json answer = s.answer(r.rev0);
   answer["selection"] = selection;

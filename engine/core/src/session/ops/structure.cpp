@@ -251,6 +251,8 @@ CommandResult insert(Run& run) {
     }
     ids.push_back(*id);
   }
+  // The answer places only what was made or taken into a new frame.
+  s.order_touched = run.full;
   return {{}, std::move(ids)};
 }
 

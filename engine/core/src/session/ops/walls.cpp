@@ -109,6 +109,7 @@ Json drop(Session& s, Request& r) {
   }
   context.pad = zf::f32_or(r.json, "tol", 0);
   context.absolute = zf::flag(r.json, "absolute");
+  context.stack = !zf::flag(r.json, "noStack");
   edit::drop_at(o, s.root, context, entry(*point, 0), entry(*point, 1));
   return answer_with(s, r.rev0, o.ids);
 }
