@@ -1,5 +1,6 @@
 #include "zefra_core/zefra/paint.hpp"
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,7 +47,7 @@ qp::Paint image() {
   im.rotation = 3;
   im.filters->exposure = 0.5F;
   im.filters->shadows = -0.25F;
-  im.crop = {{0.125F, 0.25F, 0.5F, 0.5F}};
+  im.crop = std::array<float, 4>{0.125F, 0.25F, 0.5F, 0.5F};
   return qp::Paint{im};
 }
 
