@@ -111,6 +111,51 @@ TEST(StringMap, KeepsKeyOrderAndAgreesWithStdMap) {
   EXPECT_FALSE(m == same);
 }
 
+TEST(StringMap, CopiesDeeplyMovesTheBlockAndKeepsOrderThroughGrowthAndErasure) {
+  StringMap empty;
+  EXPECT_TRUE(empty.empty());
+  EXPECT_EQ(empty.begin(), empty.end());
+  EXPECT_EQ(empty.find("a"), empty.end());
+  EXPECT_TRUE(empty == StringMap{});
+  EXPECT_EQ(erase_if(empty, [](const auto&) { return true; }), 0u);
+
+  // Inserted out of order, with long texts, across several growths of the block.
+  StringMap m;
+  std::map<std::string, std::string> expected;
+  for (int i = 9; i >= 0; --i) {
+    const std::string key = "key " + std::to_string((i * 7) % 10);
+    const std::string value(40, static_cast<char>('a' + i));
+    m[key] = value;
+    expected[key] = value;
+  }
+  EXPECT_TRUE(m == expected);
+
+  StringMap copy = m;
+  copy["key 3"] = "changed";
+  copy.erase("key 0");
+  EXPECT_TRUE(m == expected);
+  EXPECT_FALSE(copy == m);
+  copy = m;
+  EXPECT_TRUE(copy == m);
+
+  StringMap moved = std::move(copy);
+  EXPECT_TRUE(moved == expected);
+  copy = std::move(moved);
+  EXPECT_TRUE(copy == expected);
+
+  EXPECT_EQ(erase_if(copy, [](const auto& e) { return e.first < "key 5"; }), 5u);
+  std::erase_if(expected, [](const auto& e) { return e.first < "key 5"; });
+  EXPECT_TRUE(copy == expected);
+  copy.erase(copy.begin());
+  copy.clear();
+  EXPECT_TRUE(copy.empty());
+  copy["again"] = "1";
+  EXPECT_TRUE(copy == (StringMap{{"again", "1"}}));
+
+  copy = std::map<std::string, std::string>{};
+  EXPECT_TRUE(copy.empty());
+}
+
 TEST(StringMap, ReadsAndWritesAsAMapOfText) {
   const std::map<std::string, std::string> plain{{"b", "2"}, {"a", "\xC3\xA9"}, {"", ""}};
   const StringMap flat = plain;

@@ -147,8 +147,8 @@ struct Unknown {
 };
 }  // namespace kinds
 
-// Kinds whose data is large are kept out of line in the variant, so that a shape pays only for
-// the small kinds' room; `get_if`, `is` and the constructor take the kind itself either way.
+// Kinds whose data is large (any text or list) are kept out of line in the variant, so that a
+// shape pays only for the small kinds' room; `get_if`, `is` and the constructor take the kind itself either way.
 template <class K>
 struct KindStorage {
   using type = K;
@@ -188,6 +188,14 @@ struct KindStorage<kinds::Connector> {
 template <>
 struct KindStorage<kinds::ShapeWithText> {
   using type = Boxed<kinds::ShapeWithText>;
+};
+template <>
+struct KindStorage<kinds::Stamp> {
+  using type = Boxed<kinds::Stamp>;
+};
+template <>
+struct KindStorage<kinds::Unknown> {
+  using type = Boxed<kinds::Unknown>;
 };
 template <class K>
 using kind_storage_t = typename KindStorage<K>::type;
@@ -253,7 +261,7 @@ struct NodeKind {
   using Data = std::variant<Page, Boxed<Frame>, Group, Section, Rectangle, Ellipse, Line, Polygon,
                             Star, Boxed<Vector>, Boxed<Text>, BooleanOp, Boxed<Component>,
                             Boxed<ComponentSet>, Boxed<Instance>, Boxed<Sticky>, Boxed<Connector>,
-                            Boxed<ShapeWithText>, Stamp, Unknown>;
+                            Boxed<ShapeWithText>, Boxed<Stamp>, Boxed<Unknown>>;
 
   Data data;
 
@@ -292,8 +300,8 @@ const typename KindOfStorage<S>::type& kind_data(const S& stored) {
   else return *stored;
 }
 
-// One node of a design document. Members are in declaration order of the JSON form. Groups that
-// a plain shape leaves empty are boxed out of line (see boxed.hpp).
+// One node of a design document. Members are in the order of the JSON form but for two flags.
+// Groups that a plain shape leaves empty are boxed out of line (see boxed.hpp).
 struct Node {
   NodeId id;
   std::optional<std::string> source_id;
@@ -305,6 +313,9 @@ struct Node {
   bool locked = false;
   float opacity = 1;
   paint::BlendMode blend = paint::BlendMode::PassThrough;
+  // Here rather than in JSON order: beside the other small fields they take no padding.
+  bool is_mask = false;
+  bool lock_aspect = false;
   geom::Affine transform;
   geom::Vec2 size;
   std::vector<paint::Paint> fills;
@@ -314,7 +325,6 @@ struct Node {
   float corner_smoothing = 0;
   Constraints constraints;
   Boxed<LayoutChild> layout_child;
-  bool is_mask = false;
   StringMap style_refs;
   BoxedOptional<std::vector<geom::Path>> fill_geometry;
   BoxedOptional<std::vector<geom::Path>> stroke_geometry;
@@ -324,7 +334,6 @@ struct Node {
   std::vector<settings::ExportPreset> export_settings;
   Boxed<quadrel_doc::dev::DevInfo> dev;
   BoxedOptional<SlideProps> slide;
-  bool lock_aspect = false;
   BoxedOptional<std::string> hyperlink;
   StringMap plugin_data;
   BoxedOptional<std::string> detached_symbol_id;

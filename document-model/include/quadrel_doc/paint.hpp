@@ -15,6 +15,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "quadrel_doc/boxed.hpp"
 #include "quadrel_doc/geom.hpp"
 
 namespace quadrel_doc::json_io {
@@ -116,8 +117,10 @@ struct Image {
   std::string image_ref;
   ImageScaleMode scale_mode = ImageScaleMode::Fill;
   std::uint8_t rotation = 0;  // quarter turns
-  ImageFilters filters;
-  std::optional<std::array<float, 4>> crop;  // x, y, width, height
+  // Out of line (see boxed.hpp): most pictures have neither, and every paint of every kind has
+  // the room of the largest kind.
+  Boxed<ImageFilters> filters;
+  BoxedOptional<std::array<float, 4>> crop;  // x, y, width, height
   friend bool operator==(const Image&, const Image&) = default;
 };
 
@@ -145,7 +148,7 @@ inline constexpr std::string_view kStrokeJoinNames[] = {"Miter", "Bevel", "Round
 struct Stroke {
   std::vector<Paint> paints;
   float weight = 1;
-  std::optional<std::array<float, 4>> side_weights;  // top, right, bottom, left
+  BoxedOptional<std::array<float, 4>> side_weights;  // top, right, bottom, left; rarely set
   StrokeAlign align = StrokeAlign::Inside;
   StrokeCap cap = StrokeCap::None;
   StrokeJoin join = StrokeJoin::Miter;

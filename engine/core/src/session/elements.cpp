@@ -98,6 +98,7 @@ void Session::index() {
     return;
   }
   by_source.clear();
+  by_source.reserve(with_id);
   // Ascending NodeId order, so of two nodes sharing an id the later one wins.
   for (const auto& [id, n] : doc.nodes()) {
     if (n.source_id) by_source.insert_or_assign(*n.source_id, id);

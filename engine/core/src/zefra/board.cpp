@@ -5,6 +5,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -321,10 +322,12 @@ namespace {
 // links resolve the same way on every reading and a written board repeats no id. The fresh id is
 // the id followed by "~" and the smallest number from 2 that no record's id takes.
 std::optional<Json> with_unique_ids(const Json& elements) {
-  std::map<std::string, std::size_t, std::less<>> last;
+  std::unordered_map<std::string, std::size_t> last;
+  last.reserve(elements.size());
   for (std::size_t i = 0; i < elements.size(); ++i) {
-    if (auto id = s(elements[i], "id")) last[*id] = i;
+    if (auto id = s(elements[i], "id")) last.insert_or_assign(std::move(*id), i);
   }
+  if (last.size() == elements.size()) return std::nullopt;
   std::optional<Json> out;
   for (std::size_t i = 0; i < elements.size(); ++i) {
     auto id = s(elements[i], "id");
@@ -360,6 +363,7 @@ Result<BoardDocument> board_to_document(const Json& board) {
     renamed = with_unique_ids(*elements);
     if (renamed) elements = &*renamed;
     b.index = element_index(*elements);
+    b.doc.unjournaled(b.page)->children.reserve(elements->size());
   }
 
   std::vector<std::string> used_layout_groups;

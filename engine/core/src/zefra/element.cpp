@@ -424,19 +424,24 @@ Node element_node_with(NodeId id, const Json& record, std::string_view id_text,
     }
   }
 
-  Json extras = Json::object();
+  // Built only when the record has something the node does not model: most have nothing.
+  std::optional<Json> extras;
+  const auto extra = [&extras]() -> Json& {
+    if (!extras) extras.emplace(Json::object());
+    return *extras;
+  };
   if (record.is_object()) {
     for (auto it = record.begin(); it != record.end(); ++it) {
-      if (!modelled(it.key(), family)) extras[it.key()] = it.value();
+      if (!modelled(it.key(), family)) extra()[it.key()] = it.value();
     }
     const bool texty = family == Family::Text || family == Family::Note;
     if (texty && record.contains("fontName") && record.contains("fontFamily")) {
       // The generic family survives next to the exact font name.
-      extras["fontFamily"] = record["fontFamily"];
+      extra()["fontFamily"] = record["fontFamily"];
     }
     if (texty) {
       if (Json links = run_links_of(record); !links.is_null())
-        extras["runLinks"] = std::move(links);
+        extra()["runLinks"] = std::move(links);
     }
   }
 
@@ -444,7 +449,7 @@ Node element_node_with(NodeId id, const Json& record, std::string_view id_text,
   node.plugin_data.reserve(node.plugin_data.size() + 3);
   node.plugin_data["zefra.geometry"] = geometry_text(given);
   node.plugin_data["zefra.kind"] = std::string(kind_word);
-  node.plugin_data["zefra"] = compact_text(extras);
+  node.plugin_data["zefra"] = extras ? compact_text(*extras) : std::string("{}");
   return node;
 }
 

@@ -97,9 +97,10 @@ qp::Image image_of(const Json& value) {
   const auto filter = [&](std::string_view key) {
     return std::clamp(f32_or(filters, key, 0), -1.0F, 1.0F);
   };
-  image.filters = {filter("exposure"),    filter("contrast"), filter("saturation"),
-                   filter("temperature"), filter("tint"),     filter("highlights"),
-                   filter("shadows")};
+  const qp::ImageFilters read{filter("exposure"),    filter("contrast"), filter("saturation"),
+                              filter("temperature"), filter("tint"),     filter("highlights"),
+                              filter("shadows")};
+  if (read != qp::ImageFilters{}) image.filters = read;
   if (const Json* c = member(value, "crop");
       c && c->is_array() && c->size() == 4 &&
       std::all_of(c->begin(), c->end(), [](const Json& n) { return n.is_number(); })) {
@@ -123,13 +124,13 @@ Json image_json(const qp::Image& image, Json out) {
   const auto scale = static_cast<std::size_t>(image.scale_mode);
   out["scale"] = std::string(kScaleNames[std::min(scale, kScaleNames.size() - 1)]);
   if (image.rotation != 0) out["rotation"] = image.rotation;
-  const std::pair<std::string_view, float> filters[] = {{"exposure", image.filters.exposure},
-                                                        {"contrast", image.filters.contrast},
-                                                        {"saturation", image.filters.saturation},
-                                                        {"temperature", image.filters.temperature},
-                                                        {"tint", image.filters.tint},
-                                                        {"highlights", image.filters.highlights},
-                                                        {"shadows", image.filters.shadows}};
+  const std::pair<std::string_view, float> filters[] = {{"exposure", image.filters->exposure},
+                                                        {"contrast", image.filters->contrast},
+                                                        {"saturation", image.filters->saturation},
+                                                        {"temperature", image.filters->temperature},
+                                                        {"tint", image.filters->tint},
+                                                        {"highlights", image.filters->highlights},
+                                                        {"shadows", image.filters->shadows}};
   Json f = Json::object();
   for (const auto& [key, v] : filters) {
     if (v != 0) f[std::string(key)] = num4(v);

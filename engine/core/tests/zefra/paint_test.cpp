@@ -1,5 +1,6 @@
 #include "zefra_core/zefra/paint.hpp"
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,9 +45,9 @@ qp::Paint image() {
   im.image_ref = "zefra:pics/a.png";
   im.scale_mode = qp::ImageScaleMode::Crop;
   im.rotation = 3;
-  im.filters.exposure = 0.5F;
-  im.filters.shadows = -0.25F;
-  im.crop = {{0.125F, 0.25F, 0.5F, 0.5F}};
+  im.filters->exposure = 0.5F;
+  im.filters->shadows = -0.25F;
+  im.crop = std::array<float, 4>{0.125F, 0.25F, 0.5F, 0.5F};
   return qp::Paint{im};
 }
 
@@ -96,9 +97,9 @@ TEST(PaintRecord, ReadsEachKindWithDefaults) {
   qp::Image filtered;
   filtered.image_ref = "zefra:";
   filtered.scale_mode = qp::ImageScaleMode::Tile;
-  filtered.filters.exposure = 1;
-  filtered.filters.tint = -1;
-  filtered.filters.contrast = 0.5F;
+  filtered.filters->exposure = 1;
+  filtered.filters->tint = -1;
+  filtered.filters->contrast = 0.5F;
   qp::LinearGradient defaults;
   defaults.handles = {{{0.5F, 0}, {0.5F, 1}, {0, 0}}};
   defaults.stops = {{0, kBlack}, {0.25F, kRed}};
