@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <vector>
@@ -300,6 +301,28 @@ TEST_F(CoreSync, TheBoardLibraryMeasuresTextWithTheShellsLayout) {
   }
   EXPECT_TRUE(found);
   EXPECT_EQ(shadow->mismatches, 0) << shadow->lastMismatch.value_or("");
+}
+
+TEST_F(CoreSync, HandedViewsReadBackAsTheViews) {
+  auto shadow = CoreShadow::open(board({frame("F", 0), rect("A", 0)}), false);
+  ASSERT_TRUE(shadow);
+  BoardView v;
+  v.id = "v";
+  v.name = "Wall \"one\"\n";
+  v.places["A"] = {1.5, 2, 3, 4, 0.25, std::nullopt, std::string("core")};
+  v.places["F"] = {0, 0, 400, 300, 0, std::string("F"), std::nullopt};
+  v.frames = {frame("F", 0)};
+  setenv("ZEFRA_CMD_DEBUG", "1", 1);
+  ::testing::internal::CaptureStdout();
+  shadow->setViews({v});
+  shadow->setViews({v});
+  shadow->setViews({});
+  PumpSignal done;
+  shadow->afterQueued([&] { done.finish(); });
+  done.wait();
+  const std::string printed = ::testing::internal::GetCapturedStdout();
+  unsetenv("ZEFRA_CMD_DEBUG");
+  EXPECT_EQ(printed.find("VIEWS JSON"), std::string::npos) << printed;
 }
 
 }  // namespace
