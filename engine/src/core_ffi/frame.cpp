@@ -11,6 +11,7 @@
 
 #include "quadrel_doc/json_io.hpp"
 #include "quadrel_doc/node.hpp"
+#include "zefra_core/layout/hooks.hpp"
 #include "zefra_core/zefra/text.hpp"
 
 namespace zefra_engine {
@@ -42,13 +43,59 @@ std::atomic<CeTextMeasureFn> TEXT_MEASURE{nullptr};
 std::atomic<CeTextBaselineFn> TEXT_BASELINE{nullptr};
 
 // The compact measuring record of a text node; none when it would hold a NUL byte.
-std::optional<std::string> measuring_record(const quadrel_doc::node::Node& node) {
-  const auto* text = node.kind.get_if<quadrel_doc::node::NodeKind::Text>();
-  const quadrel_doc::node::TextProps props = text ? text->props : quadrel_doc::node::TextProps{};
+std::optional<std::string> measuring_record(const quadrel_doc::node::TextProps& props) {
   std::string record =
       zefra_core::zefra::text_element(props).dump(-1, ' ', false, Json::error_handler_t::replace);
   if (record.find('\0') != std::string::npos) return std::nullopt;
   return record;
+}
+
+const quadrel_doc::node::TextProps& props_of(const quadrel_doc::node::Node& node) {
+  static const quadrel_doc::node::TextProps kNone;
+  const auto* text = node.kind.get_if<quadrel_doc::node::NodeKind::Text>();
+  return text ? text->props : kNone;
+}
+
+std::pair<float, float> measure_props(const quadrel_doc::node::TextProps& props, bool limited,
+                                      float limit) {
+  const CeTextMeasureFn measure = TEXT_MEASURE.load(std::memory_order_acquire);
+  if (!measure) return {0, 0};
+  const std::optional<std::string> record = measuring_record(props);
+  if (!record) return {0, 0};
+  double width = 0;
+  double height = 0;
+  measure(record->c_str(), limited ? static_cast<double>(limit) : -1.0, &width, &height);
+  return {static_cast<float>(width), static_cast<float>(height)};
+}
+
+float baseline_props(const quadrel_doc::node::TextProps& props, float width, float height) {
+  const CeTextBaselineFn baseline_fn = TEXT_BASELINE.load(std::memory_order_acquire);
+  if (!baseline_fn) return height;
+  const std::optional<std::string> record = measuring_record(props);
+  if (!record) return height;
+  double baseline = height;
+  baseline_fn(record->c_str(), width, height, &baseline);
+  return static_cast<float>(baseline);
+}
+
+// The board layout's hooks: the shell's callbacks behind the library's own signatures. A fault
+// inside measures nothing rather than unwinding into the layout.
+quadrel_doc::geom::Vec2 layout_measure(const quadrel_doc::node::TextProps& props,
+                                       std::optional<float> max_width) {
+  try {
+    const auto [w, h] = measure_props(props, max_width.has_value(), max_width.value_or(0));
+    return {w, h};
+  } catch (...) {
+    return {0, 0};
+  }
+}
+
+float layout_baseline(const quadrel_doc::node::TextProps& props, quadrel_doc::geom::Vec2 size) {
+  try {
+    return baseline_props(props, size.x, size.y);
+  } catch (...) {
+    return size.y;
+  }
 }
 
 // Fills a set-once slot; false when it was filled before.
@@ -143,24 +190,11 @@ CeTextBaselineFn text_baseline() noexcept {
 
 std::pair<float, float> measure_with_shell(const quadrel_doc::node::Node& node, bool limited,
                                            float limit) {
-  const CeTextMeasureFn measure = text_measure();
-  if (!measure) return {0, 0};
-  const std::optional<std::string> record = measuring_record(node);
-  if (!record) return {0, 0};
-  double width = 0;
-  double height = 0;
-  measure(record->c_str(), limited ? static_cast<double>(limit) : -1.0, &width, &height);
-  return {static_cast<float>(width), static_cast<float>(height)};
+  return measure_props(props_of(node), limited, limit);
 }
 
 float baseline_with_shell(const quadrel_doc::node::Node& node, float width, float height) {
-  const CeTextBaselineFn baseline_fn = text_baseline();
-  if (!baseline_fn) return height;
-  const std::optional<std::string> record = measuring_record(node);
-  if (!record) return height;
-  double baseline = height;
-  baseline_fn(record->c_str(), width, height, &baseline);
-  return static_cast<float>(baseline);
+  return baseline_props(props_of(node), width, height);
 }
 
 }  // namespace zefra_engine::core_ffi
@@ -183,11 +217,13 @@ CE_API void ce_doubles_free(double* items, uint64_t count) {
 }
 
 CE_API void ce_core_set_text_measure(CeTextMeasureFn measure) {
-  ffi::fill_once(ffi::TEXT_MEASURE, measure);
+  if (ffi::fill_once(ffi::TEXT_MEASURE, measure)) zefra_core::hooks::MEASURE.set(&ffi::layout_measure);
 }
 
 CE_API void ce_core_set_text_baseline(CeTextBaselineFn baseline) {
-  ffi::fill_once(ffi::TEXT_BASELINE, baseline);
+  if (ffi::fill_once(ffi::TEXT_BASELINE, baseline)) {
+    zefra_core::hooks::BASELINE.set(&ffi::layout_baseline);
+  }
 }
 
 }  // extern "C"

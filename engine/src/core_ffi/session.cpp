@@ -2,6 +2,7 @@
 // calls, undo and redo, reading the board back and converting board files.
 #include "core_ffi/session.hpp"
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <utility>
@@ -111,10 +112,22 @@ CE_API char* ce_core_op(CeSession* session, const char* request_json) {
   });
 }
 
-// The session takes the mirror's structural edits once its element edits are in; until then
-// they are refused as unreadable.
-CE_API char* ce_core_edit(CeSession*, const char*) {
-  return nullptr;
+// Applies the mirror's structural edit and answers the change; an edit the session cannot apply
+// as asked is refused whole with the board untouched.
+CE_API char* ce_core_edit(CeSession* session, const char* edit_json) {
+  return ffi::guarded_session("ce_core_edit", session, static_cast<char*>(nullptr),
+                              [&]() -> char* {
+    if (!session) return nullptr;
+    const std::optional<Json> edit = ffi::input(edit_json);
+    if (!edit || !edit->is_object()) return nullptr;
+    const std::optional<Json> change =
+        session->session.keeping([&](Session& s) -> std::optional<Json> {
+          Json answer;
+          if (s.edit(*edit, answer)) return std::nullopt;
+          return answer;
+        });
+    return change ? ffi::answer(*change) : nullptr;
+  });
 }
 
 // Writes the records, lays out what they resized and answers the change since; a record that
@@ -169,9 +182,54 @@ CE_API bool ce_core_rebuild(CeSession* session, const char* board_json) {
   });
 }
 
-// The session stores board views once it keeps their records; until then none is taken.
-CE_API bool ce_core_set_views(CeSession*, const char*) {
-  return false;
+// {"upsert": [views], "keep": [ids]} replaces or appends each upserted view by id and keeps only
+// the named views; {"views": [...]} replaces them all. Anything else is refused, views unchanged.
+CE_API bool ce_core_set_views(CeSession* session, const char* views_json) {
+  return ffi::guarded_session("ce_core_set_views", session, false, [&] {
+    if (!session) return false;
+    std::optional<Json> update = ffi::input(views_json);
+    if (!update || !update->is_object()) return false;
+    if (const auto whole = update->find("views"); whole != update->end()) {
+      if (!whole->is_array()) return false;
+      session->views = std::make_unique<Json>(std::move(*whole));
+      return true;
+    }
+    const auto upsert = update->find("upsert");
+    const auto keep = update->find("keep");
+    if (upsert == update->end() || keep == update->end() || !upsert->is_array() ||
+        !keep->is_array()) {
+      return false;
+    }
+    const auto id_of = [](const Json& view) -> std::optional<std::string> {
+      const auto id = view.is_object() ? view.find("id") : view.end();
+      if (!view.is_object() || id == view.end() || !id->is_string()) return std::nullopt;
+      return id->get<std::string>();
+    };
+    std::set<std::string> kept;
+    for (const Json& id : *keep) {
+      if (!id.is_string()) return false;
+      kept.insert(id.get<std::string>());
+    }
+    for (const Json& view : *upsert) {
+      if (!id_of(view)) return false;
+    }
+    Json views = session->views ? *session->views : Json::array();
+    for (Json& view : *upsert) {
+      const std::string id = *id_of(view);
+      const auto same = std::find_if(views.begin(), views.end(),
+                                     [&](const Json& v) { return id_of(v) == id; });
+      if (same != views.end()) *same = std::move(view);
+      else views.push_back(std::move(view));
+    }
+    Json out = Json::array();
+    for (Json& view : views) {
+      if (const std::optional<std::string> id = id_of(view); id && kept.count(*id)) {
+        out.push_back(std::move(view));
+      }
+    }
+    session->views = std::make_unique<Json>(std::move(out));
+    return true;
+  });
 }
 
 // ---- reading the board back ----
@@ -235,8 +293,6 @@ CE_API char* ce_core_migrate(const char*) {
 }
 
 // ---- placement ----
-// Smart facts and drop plans come with the session's placement services; until then each
-// answers as for an unusable request.
 
 // Puts each named element's top-left at its (x, y), keeping its size, and answers the change.
 // A list that is not all [id, x, y] triples of known elements is refused whole.
@@ -261,16 +317,33 @@ CE_API char* ce_core_move_to(CeSession* session, const char* moves_json) {
   });
 }
 
+// Smart facts come with the session's arrangement services; until then none is answered.
 CE_API char* ce_core_smart(CeSession*, const char*) {
   return nullptr;
 }
 
-CE_API char* ce_core_drop_plan(CeSession*, const char*, bool, double, double) {
-  return nullptr;
+// The library's drops know no stack of their own: the stack flag plans as any other drop.
+CE_API char* ce_core_drop_plan(CeSession* session, const char* request_json, bool, double x,
+                               double y) {
+  return ffi::guarded_session("ce_core_drop_plan", session, static_cast<char*>(nullptr),
+                              [&]() -> char* {
+    if (!session) return nullptr;
+    const std::optional<Json> request = ffi::input(request_json);
+    if (!request || !request->is_object()) return nullptr;
+    return ffi::answer(session->session.drop_plan(*request, x, y));
+  });
 }
 
-CE_API char* ce_core_preview_drop(CeSession*, const char*, double, double) {
-  return nullptr;
+CE_API char* ce_core_preview_drop(CeSession* session, const char* request_json, double x,
+                                  double y) {
+  return ffi::guarded_session("ce_core_preview_drop", session, static_cast<char*>(nullptr),
+                              [&]() -> char* {
+    if (!session) return nullptr;
+    const std::optional<Json> request = ffi::input(request_json);
+    if (!request || !request->is_object()) return nullptr;
+    const std::optional<Json> preview = session->session.preview_drop(*request, x, y);
+    return preview ? ffi::answer(*preview) : nullptr;
+  });
 }
 
 }  // extern "C"

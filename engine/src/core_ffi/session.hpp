@@ -17,6 +17,8 @@ struct CeSession {
   // The "board" value of the stored file the session was opened from, until
   // ce_core_file_board takes it.
   std::unique_ptr<nlohmann::json> extras;
+  // The board views the shell handed over (a JSON list of view objects); kept across rebuilds.
+  std::unique_ptr<nlohmann::json> views;
 
   explicit CeSession(zefra_core::session::Session opened);
   ~CeSession();

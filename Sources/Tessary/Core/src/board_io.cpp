@@ -16,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tessary_core/core_shadow.hpp"
 #include "tessary_core/element_json.hpp"
 #include "tessary_core/files.hpp"
 #include "tessary_core/media_files.hpp"
@@ -342,6 +343,7 @@ Result<Opened> open(const Path& folder) {
   }
   const std::string corrupt = "The file " + (folder / "board.json").string() +
                               " could not be opened because it is damaged or in an unknown form.";
+  CoreShadow::textMeasure();
   Session session(ce_core_open_file(bytes->c_str()));
   if (!session) return Error{*format > 2 ? newerBoardMessage(*format) : corrupt};
   std::optional<std::string> text = taken(ce_core_file_board(session.get()));

@@ -163,6 +163,7 @@ std::optional<std::string> CoreShadow::coreForm(const BoardDocument& board) {
 std::unique_ptr<CoreShadow> CoreShadow::open(const BoardDocument& board, bool verify) {
   const std::optional<std::string> text = coreForm(board);
   if (!text) return nullptr;
+  textMeasure();
   CeSession* session = ce_core_open(text->c_str());
   if (!session) return nullptr;
   std::unique_ptr<CoreShadow> shadow(new CoreShadow(session, board, verify));
@@ -439,11 +440,13 @@ std::pair<std::optional<BoardDocument>, std::optional<std::uint64_t>> CoreShadow
   using Kept = std::pair<std::optional<BoardDocument>, std::optional<std::uint64_t>>;
   std::optional<Kept> out = onCore<Kept>([&](CeSession* s) {
     ce_core_keep_next(s, true);
+    keeping_ = true;
     std::optional<BoardDocument> b = syncBody(board, moved, s);
+    keeping_ = false;
     ce_core_keep_next(s, false);
     const std::uint64_t step = ce_core_last_step(s);
     // The session reports the last kept call's step even when this send made none.
-    const bool kept = lastWay == Way::patch || lastWay == Way::quietPatch;
+    const bool kept = lastWay == Way::patch || lastWay == Way::quietPatch || lastWay == Way::edit;
     return Kept{std::move(b), kept && step != 0 ? std::optional<std::uint64_t>(step) : std::nullopt};
   });
   return out ? std::move(*out) : Kept{};
@@ -487,7 +490,9 @@ std::optional<BoardDocument> CoreShadow::syncBody(const BoardDocument& board,
       }
     }
   }
-  // Structural differences (and failed patches) rebuild the session from the shell's board.
+  // Structural differences (and failed patches) go as a structural edit, or rebuild the session
+  // from the shell's board when the edit is too large or refused.
+  if (!result) result = syncStructural(board, old, s);
   if (!result) {
     rebuildBody(board, s);
     result = board;
@@ -496,6 +501,34 @@ std::optional<BoardDocument> CoreShadow::syncBody(const BoardDocument& board,
   if (verify) check(*result, s);
   if (sameList(result->elements, board.elements)) return std::nullopt;
   return result;
+}
+
+std::optional<BoardDocument> CoreShadow::syncStructural(const BoardDocument& board,
+                                                        const std::vector<CanvasElement>& old,
+                                                        CeSession* s) {
+  Laps laps("    edit %s: %.0f ms");
+  const StructuralEdit edit = structuralEdit(old, board.elements);
+  const std::size_t limit = std::max<std::size_t>(2000, board.elements.size() / 4);
+  if (edit.placed.size() > limit) return std::nullopt;
+  laps.lap("diff (" + std::to_string(edit.removed.size()) + " removed, " +
+           std::to_string(edit.placed.size()) + " placed, " + std::to_string(edit.changed.size()) +
+           " changed)");
+  const std::optional<std::string> text = edit.json();
+  if (!text) return std::nullopt;
+  laps.lap("encode");
+  // A refused patch before this took the keep flag with it.
+  if (keeping_) ce_core_keep_next(s, true);
+  std::optional<std::string> answer = taken(ce_core_edit(s, text->c_str()));
+  laps.lap("core");
+  std::optional<CoreDelta> d = delta(std::move(answer));
+  if (!d) return std::nullopt;
+  networks(*d, board, s);
+  ++patches;
+  ++structuralEdits;
+  lastWay = Way::edit;
+  BoardDocument out = applyTouched(*d, board).board;
+  laps.lap("apply (" + std::to_string(d->changed ? d->changed->size() : 0) + " whole)");
+  return out;
 }
 
 std::optional<BoardDocument> CoreShadow::syncMoves(const IdSet& moved, const BoardDocument& board,
@@ -669,6 +702,7 @@ void CoreShadow::rebuildLater(const BoardDocument& board) {
 }
 
 void CoreShadow::adopt(CeSession* session, const BoardDocument& board) {
+  viewsGiven_.clear();  // the new session is handed every view
   auto done = std::make_shared<PumpSignal>();
   queue_.async([this, session, board, done] {
     ce_core_close(session_);

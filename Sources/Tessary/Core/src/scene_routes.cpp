@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -48,6 +49,7 @@ std::optional<SceneStore::Taken> SceneStore::runCore(Json request,
                                                      const std::optional<IdSet>& shifted) {
   drainCore();
   if (!shadow_ || opBusy || CoreShadow::pumping) return std::nullopt;
+  if (const auto op = request.find("op"); op != request.end() && *op == "applyView") viewsToCore();
   request = withSelection(std::move(request));
   opBusy = true;
   const bool clean = inStep();
@@ -403,6 +405,13 @@ void SceneStore::moveStepAction(IdSet ids, std::map<std::string, Point> from,
     if (!alive.expired()) moveStepAction(ids, to, name, from);
   });
   if (onChange) onChange();
+}
+
+void SceneStore::viewsToCore() {
+  if (!shadow_ || viewsSent == viewsVersion) return;
+  if (const char* off = std::getenv("ZEFRA_CORE_VIEWS"); off && std::string_view(off) == "0") return;
+  shadow_->setViews(doc.views);
+  viewsSent = viewsVersion;
 }
 
 }  // namespace tessary_core

@@ -279,6 +279,18 @@ class Session {
   // the edit stays in the document.
   std::optional<Structural> edit(const Json& request, Json& answer);
 
+  // ---- drop plans ----
+
+  // Where the dragged elements ("selection", with "near", "start" and "tol") would land when
+  // dropped at (x, y): {"kind": "slot" | "into" | "stay"} with "line" ([[x, y], [x, y]]), "rect"
+  // ([x, y, width, height]) and "slot" ([container id, id of the element in front of which they
+  // go, "" for the end]) where they apply. Changes nothing.
+  Json drop_plan(const Json& request, double x, double y);
+  // The drop done and rolled back: the board boxes the dragged elements and the other children of
+  // the receiving container would take, as packed geometry records under "geo". None while a
+  // journal is open. The document is left as it was.
+  std::optional<Json> preview_drop(const Json& request, double x, double y);
+
   // ---- answers ----
 
   // The standard answer of an operation: everything changed since revision `since`.

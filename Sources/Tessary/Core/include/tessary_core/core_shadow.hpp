@@ -23,6 +23,7 @@
 
 #include "tessary_core/board.hpp"
 #include "tessary_core/core_delta.hpp"
+#include "tessary_core/core_sync.hpp"
 #include "tessary_core/main_pump.hpp"
 #include "zefra_engine/ce_core.h"
 
@@ -60,7 +61,7 @@ class CoreShadow {
     CanvasElement elt;
   };
   // The way the last sync reached the session.
-  enum class Way { nothing, quietPatch, patch, rebuild };
+  enum class Way { nothing, quietPatch, patch, rebuild, edit };
 
   // A mirror of a new session on `board`, or null when the board library cannot open it.
   static std::unique_ptr<CoreShadow> open(const BoardDocument& board, bool verify);
@@ -134,6 +135,48 @@ class CoreShadow {
   std::optional<BoardDocument> syncBody(const BoardDocument& board,
                                         const std::optional<IdSet>& moved, CeSession* s);
 
+  // ---- structural edits ----
+  // The edit that turns the element list `old` (as the session has it) into `now`; pure.
+  static StructuralEdit structuralEdit(const std::vector<CanvasElement>& old,
+                                       const std::vector<CanvasElement>& now);
+  // The element's containment edges (container key, child key) from the outside in.
+  static std::vector<std::pair<std::string, std::string>> items(const CanvasElement& e);
+
+  // ---- read-only questions (after sending pending shell changes unless `clean`) ----
+  // The answer object of a read-only operation; none for anything but an object.
+  std::optional<nlohmann::json> ask(const nlohmann::json& request, const BoardDocument& on,
+                                    bool clean);
+  // The arrangement facts of these elements.
+  std::optional<nlohmann::json> smart(const std::vector<std::string>& ids,
+                                      const BoardDocument& on, bool clean);
+  // Queues the fetch of the stored document; `done` runs on the core queue with its JSON text
+  // (none when the session gave none), after everything queued before. Skipped without a session.
+  void document(std::function<void(std::optional<std::string>)> done);
+
+  // Installs, once per process, the callbacks through which the board library measures text
+  // and finds first baselines with the shell's text layout; read before a session opens.
+  static bool textMeasure();
+
+  // ---- drop plans (the board is not changed) ----
+  using Point = std::pair<double, double>;
+  std::optional<DropPreview> dropPlan(const IdSet& dragged, Point at, bool stack,
+                                      const BoardDocument& on, bool clean,
+                                      const std::optional<std::vector<std::string>>& near,
+                                      double tol, const std::optional<Point>& start);
+  // The boxes the dragged elements (and the receiving container's other children) would take.
+  std::optional<std::vector<std::pair<std::string, Rect>>> previewDrop(
+      const IdSet& dragged, Point at, const BoardDocument& on, bool clean,
+      const std::optional<std::vector<std::string>>& near, double tol, bool stack,
+      const std::optional<Point>& start);
+
+  // ---- board views ----
+  // Hands the current views to the session (queued); only views that differ from those handed
+  // over last time are written, with the ids of all views to keep.
+  void setViews(std::vector<BoardView> views);
+  // The views update {"upsert": [...], "keep": [...]}; none when it cannot be written.
+  static std::optional<std::string> viewsJSON(const std::vector<BoardView>& views,
+                                              const std::vector<std::string>& keep);
+
   // ---- drafts and rebuilds (queued, not waited for) ----
   void draftLater(std::vector<DraftEdit> edits, std::vector<CanvasElement> added,
                   std::vector<std::string> removed);
@@ -169,6 +212,7 @@ class CoreShadow {
   bool verify = false;
   std::int64_t patches = 0;
   std::int64_t rebuilds = 0;
+  std::int64_t structuralEdits = 0;  // structural edits applied
   std::int64_t mismatches = 0;
   std::optional<std::string> lastMismatch;
   // The store's id-to-position table, taken on the main thread before each operation.
@@ -194,7 +238,18 @@ class CoreShadow {
   std::optional<BoardDocument> syncMoves(const IdSet& moved, const BoardDocument& board,
                                          CeSession* s);
 
+  std::optional<std::string> dropRequest(const IdSet& dragged,
+                                         const std::optional<std::vector<std::string>>& near,
+                                         double tol, const std::optional<Point>& start,
+                                         std::optional<bool> stack) const;
+  // The structural edit of `board` against `synced`; none when too large or refused.
+  std::optional<BoardDocument> syncStructural(const BoardDocument& board,
+                                              const std::vector<CanvasElement>& old,
+                                              CeSession* s);
+
   CeSession* session_ = nullptr;
+  std::vector<BoardView> viewsGiven_;  // main thread: the views handed over last time
+  bool keeping_ = false;               // core queue: the send under way is kept as a step
   mutable std::mutex syncedLock_;
   BoardDocument synced_;
   std::mutex pendingLock_;

@@ -176,6 +176,8 @@ class SceneStore {
   std::optional<T> withCore(std::function<std::optional<T>(CeSession*)> body);
   std::optional<Gathered> gather(const std::optional<std::vector<std::string>>& ids);
   void drainCore();
+  // Hands the board views to the session when they changed since the last time.
+  void viewsToCore();
 
   // ---- undo registration ----
   void registerUndo(const std::string& name, std::vector<CanvasElement> before,

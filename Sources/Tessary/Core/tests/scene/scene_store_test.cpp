@@ -89,11 +89,18 @@ TEST_F(SceneStoreCore, EditsTheCoreCannotExpressAreKeptByTheShell) {
   EXPECT_EQ(store.viaShellCount, 1);
   EXPECT_EQ(store.undo().undoCount(), 1u);
   EXPECT_EQ(mirrorMismatches(), 0);
+  // The session keeps a frame's children right behind it, so the element is found by id.
+  const auto frameOf = [this](const std::string& id) {
+    for (const CanvasElement& e : store.doc.elements) {
+      if (e.id() == id) return e.frameId();
+    }
+    return std::optional<std::string>("missing");
+  };
   store.undo().undo();
-  EXPECT_FALSE(store.doc.elements[3].frameId());
+  EXPECT_FALSE(frameOf("e2"));
   EXPECT_EQ(mirrorMismatches(), 0);
   store.undo().redo();
-  EXPECT_EQ(store.doc.elements[3].frameId(), std::optional<std::string>("f"));
+  EXPECT_EQ(frameOf("e2"), std::optional<std::string>("f"));
 }
 
 TEST_F(SceneStoreCore, SetLimitIsFiveHundredChanges) {
