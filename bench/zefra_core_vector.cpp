@@ -1,5 +1,6 @@
-// Vector geometry at size: the union of many shapes of 100 points each, and the hit test on a
-// network of many segments (a grid of short curved segments).
+// Vector geometry at size: the union of many shapes of 100 points each, the hit test on a
+// network of many segments (a grid of short curved segments), and the shape builder's
+// arrangement, merge and region query over many overlapping shapes.
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -71,6 +72,51 @@ void BM_HitTest(benchmark::State& state) {
   state.counters["segments"] = static_cast<double>(n.segments.size());
 }
 BENCHMARK(BM_HitTest)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+std::vector<zefra_core::boolean::ShapeSet> blob_sets(int n) {
+  std::vector<zefra_core::boolean::ShapeSet> sets;
+  for (int i = 0; i < n; ++i) sets.push_back(zefra_core::boolean::shapes({blob(i)}, 0.05f));
+  return sets;
+}
+
+// The shape builder's arrangement of overlapping blobs: every region with its covering sources.
+void BM_ShapeArrangement(benchmark::State& state) {
+  const std::vector<zefra_core::boolean::ShapeSet> sets = blob_sets(static_cast<int>(state.range(0)));
+  std::size_t cells = 0;
+  for (auto _ : state) {
+    const std::vector<zefra_core::boolean::Cell> arranged = zefra_core::boolean::arrange(sets);
+    cells = arranged.size();
+    benchmark::DoNotOptimize(arranged.data());
+  }
+  state.counters["cells"] = static_cast<double>(cells);
+}
+BENCHMARK(BM_ShapeArrangement)->Arg(2)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond);
+
+// A merge of every region into one shape, each source cut down to nothing.
+void BM_ShapeBuilderMerge(benchmark::State& state) {
+  const std::vector<zefra_core::boolean::ShapeSet> sets = blob_sets(static_cast<int>(state.range(0)));
+  const std::vector<zefra_core::boolean::Cell> cells = zefra_core::boolean::arrange(sets);
+  std::vector<std::size_t> picked(cells.size());
+  for (std::size_t i = 0; i < picked.size(); ++i) picked[i] = i;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(zefra_core::boolean::resolve(sets, cells, picked, false));
+  }
+  state.counters["cells"] = static_cast<double>(cells.size());
+}
+BENCHMARK(BM_ShapeBuilderMerge)->Arg(2)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond);
+
+// The region under the pointer in the arrangement of many blobs.
+void BM_ShapeBuilderHit(benchmark::State& state) {
+  const std::vector<zefra_core::boolean::Cell> cells =
+      zefra_core::boolean::arrange(blob_sets(static_cast<int>(state.range(0))));
+  double x = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(zefra_core::boolean::cell_at(cells, {x, 95}));
+    x = x > 590 ? 0 : x + 3.7;
+  }
+  state.counters["cells"] = static_cast<double>(cells.size());
+}
+BENCHMARK(BM_ShapeBuilderHit)->Arg(2)->Arg(200)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -13,6 +13,7 @@ target_sources(zefra_engine PRIVATE
   ${ZEFRA_RENDER_DIR}/frame_exports.cpp
   ${ZEFRA_RENDER_DIR}/gpu.cpp
   ${ZEFRA_RENDER_DIR}/grid.cpp
+  ${ZEFRA_RENDER_DIR}/line_exports.cpp
   ${ZEFRA_RENDER_DIR}/pool.cpp
   ${ZEFRA_RENDER_DIR}/render_loop.cpp
   ${ZEFRA_RENDER_DIR}/shader.cpp

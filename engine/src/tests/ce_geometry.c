@@ -2,6 +2,7 @@
  * measures shown while an element is dragged. */
 #include <math.h>
 #include <stdint.h>
+#include <stdlib.h>
 
 #include "ce_check.h"
 
@@ -62,8 +63,62 @@ static void measures(void) {
   CHECK(ce_measures(inf_moving, beside, container, out) <= 4);
 }
 
+/* A vector element's stored network as SVG path data; elements without one answer null. */
+static void vector_outlines(void) {
+  char* network = ce_shape_network("{\"kind\":\"rectangle\",\"width\":10,\"height\":20}");
+  CHECK(network != NULL);
+  if (!network) return;
+  static const char* const kFormat = "{\"kind\":\"vector\",\"width\":10,\"height\":20,\"vector\":%s}";
+  const size_t size = strlen(kFormat) + strlen(network) + 1;
+  char* element = malloc(size);
+  snprintf(element, size, kFormat, network);
+  ce_core_string_free(network);
+  check_answer(ce_vector_svg(element),
+               "{\"all\":\"M0 0L10 0L10 20L0 20Z\",\"evenOdd\":false,"
+               "\"fill\":\"M0 0L10 0L10 20L0 20Z\"}");
+  free(element);
+  /* A shape kind has an outline but no stored network. */
+  CHECK(ce_vector_svg("{\"kind\":\"rectangle\",\"width\":10,\"height\":20}") == NULL);
+  CHECK(ce_vector_svg("{\"kind\":\"vector\",\"vector\":{\"vertices\":7}}") == NULL);
+  CHECK(ce_vector_svg("[]") == NULL);
+}
+
+/* Line outlines: the body, a line feed, then the heads. */
+static void line_paths(void) {
+  const double one[2] = {0, 0};
+  const double two[4] = {0, 0, 100, 0};
+  const double nan_points[4] = {NAN, 0, 100, INFINITY};
+  CHECK(ce_line_paths(one, 1, 0, 0, 0, 2) == NULL);
+  CHECK(ce_line_paths(NULL, 2, 0, 0, 0, 2) == NULL);
+  CHECK(ce_line_paths(two, 0, 0, 0, 0, 2) == NULL);
+
+  char* plain = ce_line_paths(two, 2, 0, 0, 0, 2);
+  CHECK(plain != NULL && plain[0] == 'M');
+  const size_t length = plain ? strlen(plain) : 0;
+  CHECK(length > 1 && plain[length - 1] == '\n' && strchr(plain, '\n') == plain + length - 1);
+  /* Caps of 5 and above draw nothing, as 0 does. */
+  char* seven = ce_line_paths(two, 2, 0, 7, 5, 2);
+  CHECK(plain && seven && strcmp(plain, seven) == 0);
+  ce_core_string_free(seven);
+  ce_core_string_free(plain);
+
+  /* A triangle head at the end fills the second part; an arrow head is drawn with the body. */
+  char* headed = ce_line_paths(two, 2, 0, 0, 2, 2);
+  const char* feed = headed ? strchr(headed, '\n') : NULL;
+  CHECK(feed != NULL && feed[1] == 'M');
+  ce_core_string_free(headed);
+  char* curved = ce_line_paths(two, 2, 3, 1, 0, 2);
+  CHECK(curved != NULL && curved[strlen(curved) - 1] == '\n');
+  ce_core_string_free(curved);
+
+  /* Points that are not finite never crash the export. */
+  ce_core_string_free(ce_line_paths(nan_points, 2, 1, 2, 3, NAN));
+}
+
 int main(void) {
   path_boxes();
   measures();
+  vector_outlines();
+  line_paths();
   return ce_report();
 }

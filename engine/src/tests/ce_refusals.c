@@ -95,6 +95,7 @@ static const struct Export kExports[] = {
     {"ce_svg_export", ce_svg_export, 0},
     {"ce_svg_import", ce_svg_import, 0},
     {"ce_shape_network", ce_shape_network, 0},
+    {"ce_vector_svg", ce_vector_svg, 0},
     {"ce_path_box", ce_path_box, 0},
     {"ce_connector_route", ce_connector_route, 0},
 };

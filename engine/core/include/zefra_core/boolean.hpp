@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -39,9 +40,24 @@ struct Cell {
   double area = 0;
 };
 
+// Every maximal piece of the plane covered by the same sources, one cell per connected piece,
+// in source order; pieces of 0.001 square units or less are dropped.
+std::vector<Cell> arrange(const std::vector<ShapeSet>& sources);
 // The index of the smallest cell containing the point (even-odd over all its contours); an
 // equal area keeps the earlier cell. None when no cell contains it.
 std::optional<std::size_t> cell_at(const std::vector<Cell>& cells, std::array<double, 2> point);
+
+// What merging or removing picked cells does to the sources.
+struct Resolved {
+  // The union of the picked cells with the index of its topmost source; none when removing or
+  // when nothing of area was picked.
+  std::optional<std::pair<ShapeSet, unsigned>> merged;
+  // Per source: none when no picked cell covers it, else what is left of it (maybe empty).
+  std::vector<std::optional<ShapeSet>> left;
+};
+// Picked indices outside the cells are skipped.
+Resolved resolve(const std::vector<ShapeSet>& sources, const std::vector<Cell>& cells,
+                 const std::vector<std::size_t>& picked, bool remove);
 
 // The element's outline paths in board coordinates; none for elements without an outline.
 std::vector<Path> world_paths(const Json& element);
@@ -54,6 +70,8 @@ ShapeSet overlay(const ShapeSet& a, const ShapeSet& b, Op op, Rule rule);
 ShapeSet union_all(const std::vector<ShapeSet>& sets);
 // Outer area less the holes.
 double area(const Shape& shape);
+// The sum of the shapes' areas.
+double area(const ShapeSet& set);
 // The shape fitted with curves, even-odd; none when nothing fits.
 std::optional<Path> paths_of(const Shape& shape);
 // Operands bottom first, each the paths of one element; one path per resulting shape.

@@ -135,6 +135,12 @@ double area(const Shape& shape) {
   return out;
 }
 
+double area(const ShapeSet& set) {
+  double out = 0;
+  for (const Shape& shape : set) out += area(shape);
+  return out;
+}
+
 std::vector<Path> world_paths(const Json& element) {
   std::optional<qv::VectorNetwork> n = vector::network(element);
   if (!n) n = vector::from_element(element);
@@ -350,6 +356,120 @@ bool cell_holds(const Cell& cell, double px, double py) {
 }
 
 }  // namespace
+
+namespace {
+
+// Pieces of this area or less are overlay slivers.
+constexpr double kSliver = 0.001;
+
+struct Bounds {
+  double x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+};
+
+Bounds bounds_of(const ShapeSet& set) {
+  Bounds b{INFINITY, INFINITY, -INFINITY, -INFINITY};
+  for (const Shape& shape : set) {
+    if (shape.empty()) continue;
+    for (const auto& p : shape[0]) {
+      b.x0 = std::min(b.x0, p[0]);
+      b.y0 = std::min(b.y0, p[1]);
+      b.x1 = std::max(b.x1, p[0]);
+      b.y1 = std::max(b.y1, p[1]);
+    }
+  }
+  return b;
+}
+
+// Touching boxes count: the overlay decides about shared edges.
+bool meets(const Bounds& a, const Bounds& b) {
+  return a.x0 <= b.x1 && b.x0 <= a.x1 && a.y0 <= b.y1 && b.y0 <= a.y1;
+}
+
+}  // namespace
+
+std::vector<Cell> arrange(const std::vector<ShapeSet>& sources) {
+  struct Piece {
+    ShapeSet set;
+    std::vector<unsigned> members;
+    Bounds bounds;
+  };
+  std::vector<Piece> pieces;
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    const ShapeSet& source = sources[i];
+    if (source.empty()) continue;
+    const Bounds within = bounds_of(source);
+    // A piece whose box misses the source's keeps its geometry and members untouched, so only
+    // the pieces near the source go through the overlay.
+    std::vector<const ShapeSet*> near;
+    for (const Piece& piece : pieces) {
+      if (meets(piece.bounds, within)) near.push_back(&piece.set);
+    }
+    // The pieces are disjoint, so what is left of the source is one difference with all of them.
+    ShapeSet rest = near.empty() ? source
+                                 : run({&source}, near, ClipperLib::ctDifference, Rule::NonZero);
+    std::vector<Piece> next;
+    next.reserve(pieces.size() + near.size() + 1);
+    for (Piece& piece : pieces) {
+      if (!meets(piece.bounds, within)) {
+        next.push_back(std::move(piece));
+        continue;
+      }
+      ShapeSet in = overlay(piece.set, source, Op::Intersect, Rule::NonZero);
+      ShapeSet out = overlay(piece.set, source, Op::Difference, Rule::NonZero);
+      if (area(in) > kSliver) {
+        std::vector<unsigned> members = piece.members;
+        members.push_back(static_cast<unsigned>(i));
+        const Bounds b = bounds_of(in);
+        next.push_back({std::move(in), std::move(members), b});
+      }
+      if (area(out) > kSliver) {
+        const Bounds b = bounds_of(out);
+        next.push_back({std::move(out), std::move(piece.members), b});
+      }
+    }
+    if (!rest.empty() && area(rest) > kSliver) {
+      const Bounds b = bounds_of(rest);
+      next.push_back({std::move(rest), {static_cast<unsigned>(i)}, b});
+    }
+    pieces = std::move(next);
+  }
+  std::vector<Cell> cells;
+  for (Piece& piece : pieces) {
+    for (Shape& shape : piece.set) {
+      const double a = area(shape);
+      if (a > kSliver) cells.push_back({{std::move(shape)}, piece.members, a});
+    }
+  }
+  return cells;
+}
+
+Resolved resolve(const std::vector<ShapeSet>& sources, const std::vector<Cell>& cells,
+                 const std::vector<std::size_t>& picked, bool remove) {
+  // Each source's taken cells and the merged cells are united once, not one cell at a time.
+  std::vector<std::vector<const ShapeSet*>> taken(sources.size());
+  std::vector<const ShapeSet*> merged;
+  unsigned top = 0;
+  for (const std::size_t index : picked) {
+    if (index >= cells.size()) continue;
+    const Cell& cell = cells[index];
+    for (const unsigned m : cell.members) {
+      if (m < sources.size()) taken[m].push_back(&cell.shape);
+      top = std::max(top, m);
+    }
+    merged.push_back(&cell.shape);
+  }
+  Resolved out;
+  if (!remove && !merged.empty()) {
+    ShapeSet whole = run(merged, {}, ClipperLib::ctUnion, Rule::NonZero);
+    if (area(whole) > kSliver) out.merged = std::make_pair(std::move(whole), top);
+  }
+  out.left.resize(sources.size());
+  for (std::size_t m = 0; m < sources.size(); ++m) {
+    if (taken[m].empty()) continue;
+    out.left[m] = run({&sources[m]}, taken[m], ClipperLib::ctDifference, Rule::NonZero);
+  }
+  return out;
+}
 
 std::optional<std::size_t> cell_at(const std::vector<Cell>& cells, std::array<double, 2> point) {
   std::optional<std::size_t> best;

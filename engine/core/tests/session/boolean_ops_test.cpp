@@ -92,6 +92,97 @@ TEST(BooleanOps, FlattenKeepsEveryOutline) {
   EXPECT_FALSE(s.node("T"));
 }
 
+TEST(BooleanOps, EditTakesAGroupApartAndClosingCombinesItAgain) {
+  Session s = fixtures::open_elements(Json::parse(R"([
+    {"id": "below", "kind": "rectangle", "x": 0, "y": 50, "width": 5, "height": 5},
+    {"id": "A", "kind": "rectangle", "x": 0, "y": 0, "width": 10, "height": 10},
+    {"id": "B", "kind": "rectangle", "x": 5, "y": 0, "width": 10, "height": 10},
+    {"id": "C", "kind": "ellipse", "x": 0, "y": 5, "width": 10, "height": 10},
+    {"id": "above", "kind": "rectangle", "x": 50, "y": 50, "width": 5, "height": 5}])"));
+  const Json made = s.op({{"op", "boolean"}, {"selection", {"A", "B", "C"}}});
+  const std::string group = made["selection"][0];
+  ASSERT_TRUE(s.op({{"op", "set"}, {"changes", {{{"id", group}, {"name", "Logo"}}}}})
+                  .is_object());
+  EXPECT_EQ(s.op({{"op", "booleanClosing"}}),
+            (Json{{"open", Json::object()}, {"close", Json::array()}}));
+
+  const Json opened = s.op({{"op", "booleanEdit"}, {"id", group}});
+  ASSERT_FALSE(opened.contains("error")) << opened.dump();
+  const Json parts = opened["selection"];
+  ASSERT_EQ(parts.size(), 3u);
+  EXPECT_FALSE(s.node(group));
+  // The sources stand in the group's place, in their order, each marked with the group.
+  const std::vector<std::string> order = s.order();
+  const std::vector<std::string> want{"below", parts[0], parts[1], parts[2], "above"};
+  EXPECT_EQ(order, want);
+  const Json first = record(s, parts[0]);
+  EXPECT_EQ(first["kind"], "rectangle");
+  EXPECT_NEAR(first["x"].get<double>(), 0, 1e-6);
+  EXPECT_EQ(record(s, parts[2])["kind"], "ellipse");
+  EXPECT_EQ(first["booleanOf"]["id"], group);
+  EXPECT_EQ(first["booleanOf"]["name"], "Logo");
+  EXPECT_EQ(first["booleanOf"]["booleanOp"], "union");
+  EXPECT_FALSE(first["booleanOf"].contains("vector"));
+  EXPECT_FALSE(first["booleanOf"].contains("x"));
+
+  // While one source is being edited the group stays open.
+  const Json open_map{{group, parts}};
+  EXPECT_EQ(s.op({{"op", "booleanClosing"}, {"keep", {parts[1]}}}),
+            (Json{{"open", open_map}, {"close", Json::array()}}));
+  const std::string before = s.document().dump();
+  const Json closing = s.op({{"op", "booleanClosing"}, {"keep", {"other"}}});
+  EXPECT_TRUE(s.document().dump() == before);
+  ASSERT_EQ(closing["close"].size(), 1u);
+  Json close = closing["close"][0];
+  EXPECT_EQ(close["boolean"], "union");
+  EXPECT_EQ(close["selection"], parts);
+  EXPECT_EQ(close["into"]["id"], group);
+
+  // The close entry sent back rebuilds the group under its id and name.
+  close["op"] = "boolean";
+  const Json rebuilt = s.op(close);
+  ASSERT_FALSE(rebuilt.contains("error")) << rebuilt.dump();
+  EXPECT_EQ(rebuilt["selection"], (Json{group}));
+  const Json g = record(s, group);
+  EXPECT_EQ(g["name"], "Logo");
+  EXPECT_EQ(g["booleanSources"].size(), 3u);
+  EXPECT_EQ(s.op({{"op", "booleanClosing"}})["open"], Json::object());
+}
+
+TEST(BooleanOps, FramesAndLockedShapesAreNoSources) {
+  Session s = fixtures::open_elements(Json::parse(R"([
+    {"id": "A", "kind": "rectangle", "x": 0, "y": 0, "width": 10, "height": 10},
+    {"id": "F", "kind": "frame", "x": 0, "y": 0, "width": 50, "height": 50},
+    {"id": "K", "kind": "rectangle", "x": 5, "y": 0, "width": 10, "height": 10, "locked": true}])"));
+  const std::string before = s.document().dump();
+  for (const char* other : {"F", "K"}) {
+    SCOPED_TRACE(other);
+    EXPECT_EQ(s.op({{"op", "boolean"}, {"selection", {"A", other}}}),
+              (Json{{"error", "nothing to combine"}}));
+    EXPECT_TRUE(s.document().dump() == before);
+  }
+}
+
+TEST(BooleanOps, EditRefusalsLeaveTheBoard) {
+  Session s = squares();
+  const std::string before = s.document().dump();
+  struct Case {
+    Json request;
+    const char* error;
+  };
+  const Case cases[] = {
+      {{{"op", "booleanEdit"}, {"id", "A"}}, "not a live boolean"},
+      {{{"op", "booleanEdit"}, {"id", "nobody"}}, "no such layer"},
+      {{{"op", "booleanEdit"}, {"id", 7}}, "no such layer"},
+      {{{"op", "booleanEdit"}}, "no such layer"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.request.dump());
+    EXPECT_EQ(s.op(c.request), (Json{{"error", c.error}}));
+    EXPECT_TRUE(s.document().dump() == before);
+  }
+}
+
 }  // namespace
 }  // namespace boolean_ops_test
 }  // namespace zefra_core::session

@@ -294,6 +294,26 @@ const Maker kMakers[] = {
     [](Rng& rng, const Ids& ids) {
       return Json{{"op", "booleanOp"}, {"selection", {any_of(rng, ids)}}, {"boolean", "union"}};
     },
+    // A group under a known id, taken apart again, and the question which groups to close.
+    [](Rng& rng, const Ids& ids) {
+      return Json{{"op", "boolean"},
+                  {"selection", {any_of(rng, ids), any_of(rng, ids), "e3"}},
+                  {"into", {{"id", "B1"}, {"name", "Logo"}}}};
+    },
+    [](Rng& rng, const Ids& ids) {
+      return Json{{"op", "booleanEdit"}, {"id", rng() % 3 == 0 ? any_of(rng, ids) : "B1"}};
+    },
+    [](Rng& rng, const Ids& ids) {
+      return Json{{"op", "booleanClosing"}, {"keep", {any_of(rng, ids)}}};
+    },
+    // Shape-builder regions merged or removed.
+    [](Rng& rng, const Ids& ids) {
+      return Json{{"op", "shapeBuilder"},
+                  {"action", "apply"},
+                  {"selection", {any_of(rng, ids), any_of(rng, ids), "e1", "e2"}},
+                  {"regions", {rng() % 4, rng() % 5}},
+                  {"remove", rng() % 2 == 0}};
+    },
     // Pixel layers added and removed, masks made and typed, cut-outs and masked copies placed.
     [](Rng& rng, const Ids& ids) {
       static const char* const kRoles[] = {"mask", "colour", "retouch"};
@@ -572,7 +592,8 @@ void exercise(unsigned seed, bool compact) {
     // Questions answer without a step and change nothing: no stage to fail at.
     static const std::set<std::string> kReadOnly{
         "search", "stepFrame", "textInk",  "assets",     "filesNotOnBoard", "eyedropTarget",
-        "gather", "withChildren", "nameCount", "boardTags", "framesNear",   "looks"};
+        "gather", "withChildren", "nameCount", "boardTags", "framesNear",   "looks",
+        "booleanClosing"};
     if (kReadOnly.count(request["op"].get<std::string>()) > 0) {
       const Json answer = s.op(request);
       EXPECT_FALSE(answer.contains("step")) << request.dump();
@@ -618,7 +639,7 @@ void exercise(unsigned seed, bool compact) {
           "nothing to combine", "not a live boolean", "not a picture", "no picture",
           "nothing selected",   "could not group",    "no such layer", "no image fill",
           "no crop", "grids?", "not a smart selection", "not evenly spaced",
-          "nothing marked", "no such vector", "no vector to simplify"};
+          "nothing marked", "no such vector", "no vector to simplify", "no region"};
       EXPECT_TRUE(kExpected.count(error) > 0) << answer.dump();
       EXPECT_TRUE(s.document().dump() == before) << "refusal changed: " << request.dump();
       continue;

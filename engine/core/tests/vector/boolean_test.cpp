@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -165,6 +166,111 @@ TEST(BooleanGroups, SourcesFollowTheGroupBox) {
   Json lone = *group;
   lone["booleanSources"].erase(1);
   EXPECT_FALSE(recompute(lone, "union"));
+}
+
+ShapeSet square_set(double x, double y, double side) {
+  return area_shapes(rect(x, y, side, side));
+}
+
+std::vector<std::vector<unsigned>> members_of(const std::vector<Cell>& cells) {
+  std::vector<std::vector<unsigned>> out;
+  for (const Cell& c : cells) out.push_back(c.members);
+  return out;
+}
+
+TEST(ShapeArrangement, RegionsOfOverlappingAndNestedShapes) {
+  using Members = std::vector<std::vector<unsigned>>;
+  // A "U" open at the top: a 30 by 30 block less a 10 wide notch from the top down to y 20.
+  ShapeSet u = overlay(square_set(0, 0, 30), area_shapes(rect(10, -1, 10, 21)), Op::Difference,
+                       Rule::NonZero);
+  struct Case {
+    const char* name;
+    std::vector<ShapeSet> sources;
+    Members members;
+    std::vector<double> areas;
+  };
+  const Case cases[] = {
+      {"two overlapping squares", {square_set(0, 0, 10), square_set(5, 0, 10)},
+       {{0}, {0, 1}, {1}}, {50, 50, 50}},
+      {"a square inside a square", {square_set(0, 0, 10), square_set(3, 3, 4)},
+       {{0}, {0, 1}}, {84, 16}},
+      // A bar across both arms of the U meets it in two places: two cells with the same members.
+      {"two separate overlaps", {u, area_shapes(rect(-5, 5, 40, 5))},
+       {{0}, {0}, {0}, {0, 1}, {0, 1}, {1}, {1}, {1}}, {50, 50, 500, 50, 50, 25, 25, 50}},
+      // Sources without area count for the indices but own no region.
+      {"empty sources keep their index", {{}, square_set(0, 0, 10), {}}, {{1}}, {100}},
+      {"far apart squares", {square_set(0, 0, 10), square_set(50, 0, 10)}, {{0}, {1}},
+       {100, 100}},
+      {"identical squares", {square_set(0, 0, 10), square_set(0, 0, 10)}, {{0, 1}}, {100}},
+      {"nothing", {}, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Cell> cells = arrange(c.sources);
+    // The overlay decides the order of the shapes of one piece; compare sorted by members, area.
+    std::sort(cells.begin(), cells.end(), [](const Cell& a, const Cell& b) {
+      return a.members != b.members ? a.members < b.members : a.area < b.area;
+    });
+    ASSERT_EQ(members_of(cells), c.members);
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      EXPECT_NEAR(cells[i].area, c.areas[i], 1e-6) << i;
+      EXPECT_EQ(cells[i].shape.size(), 1u);
+    }
+  }
+}
+
+TEST(ShapeArrangement, CellAtPicksTheInnermostRegion) {
+  const std::vector<Cell> cells = arrange({square_set(0, 0, 10), square_set(3, 3, 4)});
+  ASSERT_EQ(cells.size(), 2u);
+  const std::size_t small = cells[0].area < cells[1].area ? 0 : 1;
+  EXPECT_EQ(cell_at(cells, {5, 5}), small);
+  EXPECT_EQ(cell_at(cells, {1, 1}), 1 - small);
+  EXPECT_EQ(cell_at(cells, {20, 5}), std::nullopt);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_EQ(cell_at(cells, {nan, nan}), std::nullopt);
+}
+
+TEST(ShapeArrangement, ResolveMergesAndCutsThePickedRegions) {
+  const std::vector<ShapeSet> sources = {square_set(0, 0, 10), square_set(5, 0, 10),
+                                         square_set(100, 0, 10)};
+  const std::vector<Cell> cells = arrange(sources);
+  const auto index_of = [&](std::vector<unsigned> members) {
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      if (cells[i].members == members) return i;
+    }
+    ADD_FAILURE() << "no such cell";
+    return std::size_t{0};
+  };
+  const std::size_t both = index_of({0, 1});
+  const std::size_t left = index_of({0});
+
+  // The overlap merged: a new 5 by 10 shape on top of source 1, cut out of both squares.
+  Resolved merged = resolve(sources, cells, {both, 99}, false);
+  ASSERT_TRUE(merged.merged);
+  EXPECT_NEAR(area(merged.merged->first), 50, 1e-6);
+  EXPECT_EQ(merged.merged->second, 1u);
+  ASSERT_EQ(merged.left.size(), 3u);
+  ASSERT_TRUE(merged.left[0] && merged.left[1]);
+  EXPECT_NEAR(area(*merged.left[0]), 50, 1e-6);
+  EXPECT_NEAR(area(*merged.left[1]), 50, 1e-6);
+  EXPECT_FALSE(merged.left[2]);
+
+  // Two regions merged at once form one shape; removing makes nothing.
+  Resolved joined = resolve(sources, cells, {left, both}, false);
+  ASSERT_TRUE(joined.merged);
+  EXPECT_EQ(joined.merged->first.size(), 1u);
+  EXPECT_NEAR(area(joined.merged->first), 100, 1e-6);
+  EXPECT_TRUE(joined.left[0] && joined.left[0]->empty());
+
+  Resolved removed = resolve(sources, cells, {left, both}, true);
+  EXPECT_FALSE(removed.merged);
+  EXPECT_TRUE(removed.left[0] && removed.left[0]->empty());
+  ASSERT_TRUE(removed.left[1]);
+  EXPECT_NEAR(area(*removed.left[1]), 50, 1e-6);
+
+  Resolved none = resolve(sources, cells, {99}, false);
+  EXPECT_FALSE(none.merged);
+  EXPECT_EQ(none.left, std::vector<std::optional<ShapeSet>>(3));
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
  *   ce_render.h     Canvas renderer: the engine handle and its render thread, the element table
  *                   and its edits, hit and selection queries, statistics and read-back.
  *   ce_app.h        Board index: the input state machine's rows beside the element table.
+ *   ce_vector.h     Vector and line geometry: vector outlines as SVG, line and arrow outlines
+ *                   for the rasteriser and the renderer.
  *
  * Compiles as C11 and as C++. */
 #ifndef ZEFRA_ENGINE_CE_H
@@ -25,6 +27,7 @@
 #include "zefra_engine/ce_core.h"
 #include "zefra_engine/ce_plan.h"
 #include "zefra_engine/ce_render.h"
+#include "zefra_engine/ce_vector.h"
 #include "zefra_engine/ce_workspace.h"
 
 #endif

@@ -24,6 +24,8 @@ struct Arranged {
   std::vector<boolean::Cell> cells;
   // The session revision the arrangement was built at.
   std::uint64_t revision = 0;
+  // A digest of the sources' records: sessions of other boards may share ids and revision.
+  std::uint64_t source_key = 0;
 };
 
 // The last arrangement; empty until the shape builder first runs. Held under `lock` while read

@@ -1,6 +1,10 @@
 // The boolean operations: combining the selected shapes into a live boolean group ("boolean"),
-// flattening them into one vector ("flatten") and changing a group's operation ("booleanOp").
+// flattening them into one vector ("flatten"), changing a group's operation ("booleanOp"), taking
+// a group apart for editing ("booleanEdit") and naming the groups to close again
+// ("booleanClosing").
 #include <algorithm>
+#include <stdexcept>
+#include <unordered_map>
 #include <unordered_set>
 
 #include <nlohmann/json.hpp>
@@ -17,29 +21,6 @@ namespace zefra_core::session::ops {
 namespace zf = zefra_core::zefra;
 using quadrel_doc::geom::Path;
 
-namespace {
-
-struct Selected {
-  NodeId node;
-  Json record;
-};
-
-// The selected elements with records, each once, bottom first.
-std::vector<Selected> selected_records(const Session& s, const Request& r) {
-  std::vector<NodeId> nodes;
-  std::unordered_set<NodeId> seen;
-  for (const std::string& id : r.selection_ids) {
-    const std::optional<NodeId> n = s.node(id);
-    if (n && seen.insert(*n).second) nodes.push_back(*n);
-  }
-  std::vector<Selected> out;
-  for (const NodeId n : s.in_tree_order(nodes)) {
-    if (std::optional<Json> record = element_of(s, n)) out.push_back({n, std::move(*record)});
-  }
-  return out;
-}
-
-// Puts a new element directly above `below` in its parent and places it from its record.
 void insert_above(Session& s, NodeId below, const Json& record) {
   const quadrel_doc::node::Node* anchor = s.doc.get(below);
   if (!anchor || !anchor->parent) throw std::runtime_error("element without a parent");
@@ -61,20 +42,55 @@ void insert_above(Session& s, NodeId below, const Json& record) {
   s.by_source[id] = fresh;
 }
 
+void remove_element(Session& s, NodeId node) {
+  const std::optional<std::string> id = s.element_id(node);
+  if (!s.doc.get(node) || !s.doc.remove(node)) return;
+  if (id) {
+    const auto it = s.by_source.find(*id);
+    if (it != s.by_source.end() && it->second == node) s.by_source.erase(it);
+  }
+}
+
+std::vector<NodeId> shape_sources(const Session& s, const std::vector<std::string>& ids,
+                                  bool plain_shapes) {
+  using quadrel_doc::node::NodeKind;
+  std::vector<NodeId> nodes;
+  std::unordered_set<NodeId> seen;
+  for (const std::string& id : ids) {
+    const std::optional<NodeId> n = s.node(id);
+    const quadrel_doc::node::Node* node = n ? s.doc.get(*n) : nullptr;
+    if (!node || node->locked) continue;
+    const NodeKind& kind = node->kind;
+    if (kind.is<NodeKind::Frame>() || kind.is<NodeKind::Group>()) continue;
+    if (plain_shapes && (kind.is<NodeKind::BooleanOp>() || kind.is<NodeKind::Sticky>())) continue;
+    if (seen.insert(*n).second) nodes.push_back(*n);
+  }
+  return s.in_tree_order(std::move(nodes));
+}
+
+namespace {
+
+struct Selected {
+  NodeId node;
+  Json record;
+};
+
+// The selected shapes with records, each once, bottom first.
+std::vector<Selected> selected_records(const Session& s, const Request& r) {
+  std::vector<Selected> out;
+  for (const NodeId n : shape_sources(s, r.selection_ids, false)) {
+    if (std::optional<Json> record = element_of(s, n)) out.push_back({n, std::move(*record)});
+  }
+  return out;
+}
+
 // The result takes the place of the selection: above the topmost, the others removed.
 Json replace_selection(Session& s, Request& r, const std::vector<Selected>& selected,
                        const Json& result) {
   const NodeId top = selected.back().node;
   const std::optional<NodeId> parent = s.doc.get(top)->parent;
   insert_above(s, top, result);
-  for (const Selected& e : selected) {
-    const std::optional<std::string> id = s.element_id(e.node);
-    if (!s.doc.get(e.node) || !s.doc.remove(e.node)) continue;
-    if (id) {
-      const auto it = s.by_source.find(*id);
-      if (it != s.by_source.end() && it->second == e.node) s.by_source.erase(it);
-    }
-  }
+  for (const Selected& e : selected) remove_element(s, e.node);
   s.order_changed = true;
   if (parent && *parent != s.root) s.settle({*parent}, {});
   Json answer = s.answer(r.rev0);
@@ -147,12 +163,111 @@ Json boolean_op_op(Session& s, Request& r) {
   return answer;
 }
 
+// Takes a live boolean apart: its sources come back in its place, each marked with "booleanOf".
+Json boolean_edit_op(Session& s, Request& r) {
+  const std::optional<NodeId> node = s.node(zf::text_or(r.json, "id", ""));
+  const std::optional<Json> record = node ? element_of(s, *node) : std::nullopt;
+  if (!record) return Json{{"error", "no such layer"}};
+  std::vector<Json> sources = boolean::sources_now(*record);
+  if (sources.size() < 2) return Json{{"error", "not a live boolean"}};
+  Json marker = *record;
+  for (const char* key :
+       {"vector", "booleanSources", "booleanBox", "x", "y", "width", "height", "angle"}) {
+    marker.erase(key);
+  }
+  const std::optional<NodeId> parent = s.doc.get(*node)->parent;
+  if (!parent) return Json{{"error", "no parent"}};
+  const std::vector<NodeId>& siblings = s.doc.get(*parent)->children;
+  const auto found = std::find(siblings.begin(), siblings.end(), *node);
+  std::size_t pos = found == siblings.end() ? 0 : static_cast<std::size_t>(found - siblings.begin());
+
+  Json selection = Json::array();
+  for (Json& source : sources) {
+    const std::string id = fresh_id();
+    const std::string kind = zf::text_or(source, "kind", "rectangle");
+    if (source.is_object()) {
+      source["id"] = id;
+      source["booleanOf"] = marker;
+      for (const char* key : {"frameId", "groupIds"}) {
+        if (const Json* v = zf::member(*record, key)) source[key] = *v;
+      }
+    }
+    const NodeId fresh = s.doc.next_gap_id();
+    // The sources keep their order in the boolean's place, also past one the document refuses.
+    const std::size_t at = pos++;
+    if (!s.doc.insert(*parent, zf::element_node_with(fresh, source, id, kind))) continue;
+    const std::size_t count = s.doc.get(*parent)->children.size();
+    if (!s.doc.reparent_at(fresh, *parent, std::min(at, count), std::nullopt)) {
+      throw std::runtime_error("cannot place a source");
+    }
+    s.by_source[id] = fresh;
+    s.set_world(fresh, zf::world_affine(zf::number_or(source, "x", 0), zf::number_or(source, "y", 0),
+                                        zf::number_or(source, "width", 0),
+                                        zf::number_or(source, "height", 0),
+                                        zf::number_or(source, "angle", 0)));
+    selection.push_back(id);
+  }
+  remove_element(s, *node);
+  if (*parent == s.root) {
+    s.order_changed = true;
+  } else {
+    s.settle({*parent}, {});
+  }
+  Json answer = s.answer(r.rev0);
+  answer["selection"] = std::move(selection);
+  return answer;
+}
+
+// Which live booleans are taken apart, and the "boolean" requests that close those not in "keep".
+Json boolean_closing_op(Session& s, Request& r) {
+  const std::vector<std::string> kept = zf::id_list(r.json, "keep");
+  const std::unordered_set<std::string> keep(kept.begin(), kept.end());
+  struct Open {
+    std::string id;
+    Json of;
+    std::vector<std::string> members;
+  };
+  std::vector<Open> groups;
+  std::unordered_map<std::string, std::size_t> group_of;
+  s.walk_elements([&](NodeId node, const std::string&) {
+    const quadrel_doc::node::Node* n = s.doc.get(node);
+    if (!n) return;
+    const auto extras = n->plugin_data.find("zefra");
+    if (extras == n->plugin_data.end() || extras->second.find("\"booleanOf\"") == std::string::npos) {
+      return;
+    }
+    const std::optional<Json> record = element_of(s, node);
+    if (!record) return;
+    const Json* of = zf::member(*record, "booleanOf");
+    const std::optional<std::string> member = zf::text(*record, "id");
+    const std::optional<std::string> boolean_id = of && of->is_object() ? zf::text(*of, "id") : std::nullopt;
+    if (!member || !boolean_id) return;
+    const auto [it, first] = group_of.emplace(*boolean_id, groups.size());
+    if (first) groups.push_back({*boolean_id, *of, {}});
+    groups[it->second].members.push_back(*member);
+  });
+  Json close = Json::array();
+  Json open = Json::object();
+  for (const Open& g : groups) {
+    open[g.id] = g.members;
+    const bool kept_open = std::any_of(g.members.begin(), g.members.end(),
+                                       [&](const std::string& id) { return keep.count(id) > 0; });
+    if (kept_open) continue;
+    close.push_back(Json{{"boolean", zf::text_or(g.of, "booleanOp", "union")},
+                         {"selection", g.members},
+                         {"into", g.of}});
+  }
+  return Json{{"open", std::move(open)}, {"close", std::move(close)}};
+}
+
 }  // namespace
 
 void add_boolean_ops(Table& table) {
   table.named.emplace("boolean", &combine_op);
   table.named.emplace("flatten", &flatten_op);
   table.named.emplace("booleanOp", &boolean_op_op);
+  table.named.emplace("booleanEdit", &boolean_edit_op);
+  table.named.emplace("booleanClosing", &boolean_closing_op);
 }
 
 }  // namespace zefra_core::session::ops

@@ -128,8 +128,19 @@ void add_paste_ops(Table& table);
 void add_vector_ops(Table& table);
 Json simplify_op(Session& s, Request& r);
 
-// boolean.cpp: "boolean", "flatten" and "booleanOp".
+// boolean.cpp: "boolean", "flatten", "booleanOp", "booleanEdit" and "booleanClosing".
 void add_boolean_ops(Table& table);
+// Puts a new vector element directly above `below` in its parent, placed from its record.
+void insert_above(Session& s, NodeId below, const Json& record);
+// Removes an element's node and forgets its id.
+void remove_element(Session& s, NodeId node);
+// The elements of `ids` that shapes can be combined from, each once, bottom first: known and
+// unlocked, neither frames nor groups, and with `plain_shapes` no boolean nodes or stickies.
+std::vector<NodeId> shape_sources(const Session& s, const std::vector<std::string>& ids,
+                                  bool plain_shapes);
+
+// shape_builder.cpp: "shapeBuilder", the regions of the selected shapes, merged or removed.
+void add_shape_builder_ops(Table& table);
 
 // mask.cpp: "mask", masks, cut-outs and pixel layers.
 void add_mask_ops(Table& table);
