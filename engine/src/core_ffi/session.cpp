@@ -322,15 +322,14 @@ CE_API char* ce_core_smart(CeSession*, const char*) {
   return nullptr;
 }
 
-// The library's drops know no stack of their own: the stack flag plans as any other drop.
-CE_API char* ce_core_drop_plan(CeSession* session, const char* request_json, bool, double x,
-                               double y) {
+CE_API char* ce_core_drop_plan(CeSession* session, const char* request_json, bool stack,
+                               double x, double y) {
   return ffi::guarded_session("ce_core_drop_plan", session, static_cast<char*>(nullptr),
                               [&]() -> char* {
     if (!session) return nullptr;
     const std::optional<Json> request = ffi::input(request_json);
     if (!request || !request->is_object()) return nullptr;
-    return ffi::answer(session->session.drop_plan(*request, x, y));
+    return ffi::answer(session->session.drop_plan(*request, stack, x, y));
   });
 }
 

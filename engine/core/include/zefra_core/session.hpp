@@ -282,11 +282,11 @@ class Session {
   // ---- drop plans ----
 
   // Where the dragged elements ("selection", with "near", "start" and "tol") would land when
-  // dropped at (x, y): {"kind": "slot" | "into" | "stay"} with "line" ([[x, y], [x, y]]), "rect"
+  // dropped at (x, y), stacked over the container under the point when `stack` is set: {"kind": "slot" | "into" | "stay"} with "line" ([[x, y], [x, y]]), "rect"
   // ([x, y, width, height]) and "slot" ([container id, id of the element in front of which they
   // go, "" for the end]) where they apply. Changes nothing.
-  Json drop_plan(const Json& request, double x, double y);
-  // The drop done and rolled back: the board boxes the dragged elements and the other children of
+  Json drop_plan(const Json& request, bool stack, double x, double y);
+  // The drop done and rolled back, stacking when the request's "stack" is true: the board boxes the dragged elements and the other children of
   // the receiving container would take, as packed geometry records under "geo". None while a
   // journal is open. The document is left as it was.
   std::optional<Json> preview_drop(const Json& request, double x, double y);

@@ -23,8 +23,9 @@ struct DropAsk {
   edit::DropContext context;
 };
 
-DropAsk drop_ask(const Session& s, const Json& request) {
+DropAsk drop_ask(const Session& s, const Json& request, bool stack) {
   DropAsk ask;
+  ask.context.stack = stack;
   if (!request.is_object()) return ask;
   if (const auto sel = request.find("selection"); sel != request.end() && sel->is_array()) {
     for (const Json& id : *sel) {
@@ -54,8 +55,8 @@ Json box_json(const qd::geom::Rect& r) {
 
 }  // namespace
 
-Json Session::drop_plan(const Json& request, double x, double y) {
-  DropAsk ask = drop_ask(*this, request);
+Json Session::drop_plan(const Json& request, bool stack, double x, double y) {
+  DropAsk ask = drop_ask(*this, request, stack);
   edit::Ops ops{std::move(ask.dragged), doc};
   const edit::DropPlan plan =
       edit::plan_drop(ops, root, ask.context, static_cast<float>(x), static_cast<float>(y));
@@ -78,7 +79,9 @@ Json Session::drop_plan(const Json& request, double x, double y) {
 
 std::optional<Json> Session::preview_drop(const Json& request, double x, double y) {
   if (doc.journal) return std::nullopt;
-  DropAsk ask = drop_ask(*this, request);
+  const auto stack = request.is_object() ? request.find("stack") : request.end();
+  DropAsk ask = drop_ask(*this, request, stack != request.end() && stack->is_boolean() &&
+                                             stack->get<bool>());
   edit::Ops ops{ask.dragged, doc};
   const edit::DropPlan plan =
       edit::plan_drop(ops, root, ask.context, static_cast<float>(x), static_cast<float>(y));
