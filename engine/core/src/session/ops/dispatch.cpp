@@ -39,6 +39,7 @@ const Table& table() {
     add_paste_ops(built);
     add_vector_ops(built);
     add_boolean_ops(built);
+    add_width_ops(built);
     add_mask_ops(built);
     add_crop_ops(built);
     add_auto_layout_ops(built);

@@ -128,8 +128,12 @@ void add_paste_ops(Table& table);
 void add_vector_ops(Table& table);
 Json simplify_op(Session& s, Request& r);
 
-// boolean.cpp: "boolean", "flatten" and "booleanOp".
+// boolean.cpp: "boolean", "flatten", "outlineStroke" and "booleanOp".
 void add_boolean_ops(Table& table);
+
+// width.cpp: "widthProfile", the width profile of strokes.
+void add_width_ops(Table& table);
+Json width_profile_op(Session& s, Request& r);
 
 // mask.cpp: "mask", masks, cut-outs and pixel layers.
 void add_mask_ops(Table& table);
