@@ -65,6 +65,7 @@ double arc_length(const Cubic& c, double accuracy, int depth = 0) {
 class Inside {
  public:
   explicit Inside(const Band& band) {
+    double sum_dx = 0, sum_dy = 0;
     for (const Shape& shape : band) {
       for (const Contour& c : shape) {
         for (std::size_t i = 0, j = c.size() - 1; i < c.size(); j = i++) {
@@ -74,12 +75,32 @@ class Inside {
             continue;
           }
           edges_.push_back(e);
-          x0_ = std::min({x0_, e.x1, e.x2});
-          x1_ = std::max({x1_, e.x1, e.x2});
-          y0_ = std::min({y0_, e.y1, e.y2});
-          y1_ = std::max({y1_, e.y1, e.y2});
+          sum_dx += std::fabs(e.x2 - e.x1);
+          sum_dy += std::fabs(e.y2 - e.y1);
         }
       }
+    }
+    // Parity does not depend on the ray's direction: rays run along the axis that the band's
+    // outline crosses least often, so that a long horizontal band is read column by column.
+    double w = 0, h = 0;
+    if (!edges_.empty()) {
+      double lo_x = HUGE_VAL, hi_x = -HUGE_VAL, lo_y = HUGE_VAL, hi_y = -HUGE_VAL;
+      for (const Edge& e : edges_) {
+        lo_x = std::min({lo_x, e.x1, e.x2});
+        hi_x = std::max({hi_x, e.x1, e.x2});
+        lo_y = std::min({lo_y, e.y1, e.y2});
+        hi_y = std::max({hi_y, e.y1, e.y2});
+      }
+      w = hi_x - lo_x;
+      h = hi_y - lo_y;
+    }
+    transposed_ = w > 0 && h > 0 && sum_dx / w < sum_dy / h;
+    for (Edge& e : edges_) {
+      if (transposed_) e = {e.y1, e.x1, e.y2, e.x2};
+      x0_ = std::min({x0_, e.x1, e.x2});
+      x1_ = std::max({x1_, e.x1, e.x2});
+      y0_ = std::min({y0_, e.y1, e.y2});
+      y1_ = std::max({y1_, e.y1, e.y2});
     }
     if (edges_.empty()) return;
     // As many strips as keep the bucket entries within a few times the edge count.
@@ -112,10 +133,15 @@ class Inside {
 
   // True when the box [ax, bx] × [ay, by] lies wholly outside the band's bounds.
   bool misses(double ax, double ay, double bx, double by) const {
+    if (transposed_) {
+      std::swap(ax, ay);
+      std::swap(bx, by);
+    }
     return edges_.empty() || bx < x0_ || ax > x1_ || by < y0_ || ay > y1_;
   }
 
   bool operator()(D2 p) const {
+    if (transposed_) std::swap(p.x, p.y);
     if (edges_.empty() || !(p.x >= x0_ && p.x <= x1_ && p.y >= y0_ && p.y <= y1_)) return false;
     const std::size_t s = strip(p.y);
     bool inside = false;
@@ -141,12 +167,26 @@ class Inside {
   }
 
   std::vector<Edge> edges_;
+  bool transposed_ = false;
   double x0_ = HUGE_VAL, y0_ = HUGE_VAL, x1_ = -HUGE_VAL, y1_ = -HUGE_VAL;
   std::size_t strips_ = 1;
   double scale_ = 0;
   std::vector<std::size_t> start_;
   std::vector<std::uint32_t> bucket_;
 };
+
+// The union of many overlapping pieces, in halves: pieces made in order along the stroke
+// meet mostly their neighbours, so each merge sees only the crossings where two halves meet
+// instead of every overlap of a dense stroke at once.
+ShapeSet union_in_halves(const ShapeSet& pieces, std::size_t from, std::size_t to) {
+  if (to - from <= 32) {
+    return boolean::union_all({ShapeSet(pieces.begin() + static_cast<std::ptrdiff_t>(from),
+                                        pieces.begin() + static_cast<std::ptrdiff_t>(to))});
+  }
+  const std::size_t mid = from + (to - from) / 2;
+  return boolean::union_all(
+      {union_in_halves(pieces, from, mid), union_in_halves(pieces, mid, to)});
+}
 
 double total_area(const ShapeSet& set) {
   double sum = 0;
@@ -246,7 +286,7 @@ Band band(const std::vector<Vec2>& points, double width, bool square) {
   }
   flush();
   if (polygons.empty()) return {};
-  return boolean::union_all({polygons});
+  return union_in_halves(polygons, 0, polygons.size());
 }
 
 std::optional<VectorNetwork> erase(const VectorNetwork& network, const Band& band) {

@@ -119,6 +119,7 @@ void pieces(geom::Path& out, const std::vector<P>& pts, const std::vector<double
   if (m < 2) return;
   std::vector<Dir> d(m - 1);
   for (std::size_t j = 0; j + 1 < m; ++j) d[j] = dir_of(pts[j], pts[j + 1]);
+  // Each body followed by the join at its start: pieces near each other stay near in the list.
   for (std::size_t j = 0; j + 1 < m; ++j) {
     const Dir& s = d[j];
     const P a = pts[j], b = pts[j + 1];
@@ -127,9 +128,7 @@ void pieces(geom::Path& out, const std::vector<P>& pts, const std::vector<double
                     {b.x + hb * s.nx(), b.y + hb * s.ny()},
                     {b.x - hb * s.nx(), b.y - hb * s.ny()},
                     {a.x - ha * s.nx(), a.y - ha * s.ny()}});
-  }
-  for (std::size_t j = 1; j + 1 < m; ++j) {
-    join(out, pts[j], d[j - 1], d[j], half[j], kind, miter_limit, tolerance);
+    if (j > 0) join(out, pts[j], d[j - 1], d[j], half[j], kind, miter_limit, tolerance);
   }
   if (closed) {
     if (m > 2) join(out, pts[m - 1], d[m - 2], d[0], half[m - 1], kind, miter_limit, tolerance);
