@@ -124,6 +124,17 @@ TEST(OutlineStrokeOp, FilledShapesKeepTheirFillAndUnfilledOnesAreReplaced) {
             (Json{{"error", "nothing to combine"}}));
 }
 
+// Only an eight-digit colour with alpha "00" is unseen: six-digit red ending in "00" is a fill.
+TEST(OutlineStrokeOp, SixDigitColoursAreVisibleFills) {
+  Session s = fixtures::open_elements(Json::parse(R"([
+    {"id": "P", "kind": "ellipse", "x": 0, "y": 0, "width": 50, "height": 50,
+     "fillColor": "#FF0000", "strokeColor": "#000000FF", "strokeWidth": 3}])"));
+  const Json answer = s.op({{"op", "outlineStroke"}, {"selection", {"P"}}});
+  ASSERT_EQ(answer["selection"].size(), 1u) << answer.dump();
+  ASSERT_TRUE(s.node("P"));
+  EXPECT_EQ(record(s, "P")["strokeWidth"], 0);
+}
+
 TEST(StrokeOutline, AlignmentsAndDashes) {
   const auto area = [](Json element) {
     double sum = 0;
