@@ -1,6 +1,7 @@
 // Vector geometry at size: the union of many shapes of 100 points each, the hit test on a
-// network of many segments (a grid of short curved segments), and the shape builder's
-// arrangement, merge and region query over many overlapping shapes.
+// network of many segments (a grid of short curved segments), the shape builder's arrangement,
+// merge and region query over many overlapping shapes, and an eraser stroke across such a network
+// (its band, then the cut).
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -9,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "zefra_core/boolean.hpp"
+#include "zefra_core/eraser.hpp"
 #include "zefra_core/vector.hpp"
 
 namespace {
@@ -117,6 +119,44 @@ void BM_ShapeBuilderHit(benchmark::State& state) {
   state.counters["cells"] = static_cast<double>(cells.size());
 }
 BENCHMARK(BM_ShapeBuilderHit)->Arg(2)->Arg(200)->Unit(benchmark::kMicrosecond);
+
+// A wavy eraser stroke of `points` points corner to corner across a box of the given size.
+std::vector<quadrel_doc::geom::Vec2> eraser_stroke(int points, float w, float h) {
+  std::vector<quadrel_doc::geom::Vec2> out;
+  for (int i = 0; i < points; ++i) {
+    const float t = static_cast<float>(i) / static_cast<float>(points - 1);
+    out.push_back({t * w + 15 * std::sin(t * 40), t * h});
+  }
+  return out;
+}
+
+void BM_EraserBand(benchmark::State& state) {
+  const int points = static_cast<int>(state.range(0));
+  const auto stroke = eraser_stroke(points, 1000, 1000);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(zefra_core::eraser::band(stroke, 8, false));
+  }
+  state.counters["points"] =
+      benchmark::Counter(static_cast<double>(points) * state.iterations(), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_EraserBand)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// A stroke of 500 points across the whole network: every row is cut many times.
+void BM_EraserStroke(benchmark::State& state) {
+  const qv::VectorNetwork n = grid_network(static_cast<int>(state.range(0)));
+  const float height = static_cast<float>(n.segments.size() / 100) * 10;
+  const auto stroke = eraser_stroke(500, 1000, height);
+  std::size_t left = 0;
+  for (auto _ : state) {
+    const zefra_core::eraser::Band band = zefra_core::eraser::band(stroke, 8, false);
+    const std::optional<qv::VectorNetwork> out = zefra_core::eraser::erase(n, band);
+    left = out ? out->segments.size() : n.segments.size();
+    benchmark::DoNotOptimize(left);
+  }
+  state.counters["segments"] = static_cast<double>(n.segments.size());
+  state.counters["after"] = static_cast<double>(left);
+}
+BENCHMARK(BM_EraserStroke)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -64,6 +64,9 @@ std::vector<Path> world_paths(const Json& element);
 // The filled area covered by the paths; open subpaths add nothing.
 ShapeSet shapes(const std::vector<Path>& paths, float tolerance);
 ShapeSet area_shapes(const Json& element);
+// The element's stroke as filled paths in board coordinates (aligned, joined, capped, dashed or
+// of variable width as the element says); empty without a stroke.
+std::vector<Path> outline(const Json& element);
 // `a` op `b` under one fill rule; a union with an empty `b` normalises `a`.
 ShapeSet overlay(const ShapeSet& a, const ShapeSet& b, Op op, Rule rule);
 // The union of every set at once.

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "zefra_core/vector.hpp"
+#include "zefra_core/width.hpp"
 #include "zefra_core/zefra/board_json.hpp"
 
 namespace zefra_core::boolean {
@@ -189,6 +190,73 @@ ShapeSet shapes(const std::vector<Path>& paths, float tolerance) {
 }
 
 ShapeSet area_shapes(const Json& element) { return shapes(world_paths(element), kTolerance); }
+
+std::vector<Path> outline(const Json& element) {
+  const double w = zf::number(element, "strokeWidth").value_or(0);
+  if (!(w > 0)) return {};
+  const std::string kind = zf::text_or(element, "kind", "");
+  const bool open_line = kind == "freedraw" || kind == "arrow" || kind == "line";
+  const std::string align = zf::text_or(element, "strokeAlign", open_line ? "center" : "inside");
+  const std::string join = zf::text_or(element, "strokeJoin", "");
+  const std::string cap = zf::text_or(element, "strokeCap", "");
+  width::Stroke style;
+  style.join = join == "round"   ? width::Join::Round
+               : join == "bevel" ? width::Join::Bevel
+               : open_line       ? width::Join::Round
+                                 : width::Join::Miter;
+  style.cap = cap == "square" ? width::Cap::Square
+              : cap == "round" || open_line ? width::Cap::Round
+                                            : width::Cap::None;
+  // Inside and outside strokes are drawn twice as wide and their other half cut away below.
+  style.width = align == "center" ? w : 2 * w;
+  style.miter_limit = 4;
+  style.tolerance = 0.01;
+  if (const Json* dashes = zf::member(element, "strokeDashes"); dashes && dashes->is_array()) {
+    std::vector<double> numbers;
+    for (const Json& d : *dashes) {
+      if (const std::optional<double> v = zf::number_of(d)) numbers.push_back(*v);
+    }
+    if (numbers.size() > 1) style.dashes = std::move(numbers);
+  }
+
+  const std::vector<Path> paths = world_paths(element);
+  width::CentreLine centre;
+  bool closed = false;
+  for (const Path& p : paths) {
+    centre.insert(centre.end(), p.cmds.begin(), p.cmds.end());
+    closed = closed || std::any_of(p.cmds.begin(), p.cmds.end(), [](const PathCmd& c) {
+               return c.kind == PathCmd::Kind::Close;
+             });
+  }
+  geom::Path drawn;
+  const std::optional<width::Profile> profile = width::points_of(element);
+  if (style.dashes.empty() && profile) {
+    drawn = width::outline(centre, *profile, style.cap, style.width, style.tolerance);
+  } else {
+    drawn = width::stroke(width::polylines(centre, style.tolerance).lines, style);
+  }
+  Path stroke;
+  for (const geom::Cmd& c : drawn) {
+    const Vec2 p{static_cast<float>(c.p[0].x), static_cast<float>(c.p[0].y)};
+    switch (c.kind) {
+      case geom::Cmd::Kind::Move:
+        stroke.cmds.push_back(PathCmd::move_to(p));
+        break;
+      case geom::Cmd::Kind::Line:
+        stroke.cmds.push_back(PathCmd::line_to(p));
+        break;
+      case geom::Cmd::Kind::Close:
+        stroke.cmds.push_back(PathCmd::close());
+        break;
+      case geom::Cmd::Kind::Cubic:
+        break;
+    }
+  }
+  if (stroke.cmds.empty()) return {};
+  if (!open_line && closed && align == "outside") return combine("subtract", {{stroke}, paths});
+  if (!open_line && closed && align == "inside") return combine("intersect", {{stroke}, paths});
+  return combine("union", {{stroke}});
+}
 
 std::optional<Path> paths_of(const Shape& shape) {
   std::vector<std::vector<Vec2>> polygons;

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "quadrel_doc/json_io.hpp"
+#include "zefra_core/eraser.hpp"
 #include "zefra_core/vector.hpp"
 #include "zefra_core/zefra/board_json.hpp"
 
@@ -368,6 +369,22 @@ Outcome simplify(Work& w) {
   return std::nullopt;
 }
 
+Outcome erase(Work& w) {
+  std::vector<Vec2> points;
+  if (const Json* given = zf::member(w.action, "points"); given && given->is_array()) {
+    for (const Json& p : *given) {
+      if (const std::optional<Vec2> v = v2(p)) points.push_back(*v);
+    }
+  }
+  const bool square = zf::text_or(w.action, "shape", "") == "square";
+  const eraser::Band band = eraser::band(points, f(w.action, "width", 10), square);
+  std::optional<VectorNetwork> erased = eraser::erase(w.n, band);
+  w.info["erased"] = erased.has_value();
+  if (erased) w.n = std::move(*erased);
+  w.info["selection"] = Json::array();
+  return std::nullopt;
+}
+
 Outcome set(Work& w, Json& element) {
   const Json* given = zf::member(w.action, "vector");
   if (!given) return "vector?";
@@ -404,6 +421,7 @@ Outcome run(const std::string& name, Work& w, Json& element) {
   if (name == "cornerRadius") return corner_radius(w);
   if (name == "cap") return cap(w);
   if (name == "paint") return paint(w);
+  if (name == "erase") return erase(w);
   if (name == "simplify") return simplify(w);
   if (name == "set") return set(w, element);
   return "unknown vector action " + name;

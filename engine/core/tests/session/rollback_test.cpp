@@ -442,6 +442,29 @@ const Maker kMakers[] = {
                   {"of", any_of(rng, ids)},
                   {"base", "n"}};
     },
+    // Width profiles of strokes, outlined strokes and the vector eraser.
+    [](Rng& rng, const Ids& ids) {
+      static const char* const kEdits[] = {R"({"preset": "eye"})", R"({"add": 0.3})",
+                                           R"({"flip": true})", R"({"width": 0, "value": 2})",
+                                           R"({"preset": "nope"})"};
+      Json request = Json::parse(kEdits[rng() % 5]);
+      request["op"] = "widthProfile";
+      request["selection"] = {"v0", any_of(rng, ids)};
+      return request;
+    },
+    [](Rng& rng, const Ids& ids) {
+      return Json{{"op", "outlineStroke"}, {"selection", {any_of(rng, ids), any_of(rng, ids)}}};
+    },
+    [](Rng& rng, const Ids&) {
+      const double x = static_cast<double>(rng() % 40);
+      return Json{{"op", "vector"},
+                  {"id", "v0"},
+                  {"action",
+                   {{"action", "erase"},
+                    {"points", {{x, -5}, {x + 5, 15}}},
+                    {"width", 2 + static_cast<double>(rng() % 30)},
+                    {"shape", rng() % 2 == 0 ? "square" : "round"}}}};
+    },
     [](Rng& rng, const Ids& ids) {
       return Json{{"op", "simplify"},
                   {"selection", {"v0", any_of(rng, ids)}},
@@ -639,7 +662,8 @@ void exercise(unsigned seed, bool compact) {
           "nothing to combine", "not a live boolean", "not a picture", "no picture",
           "nothing selected",   "could not group",    "no such layer", "no image fill",
           "no crop", "grids?", "not a smart selection", "not evenly spaced",
-          "nothing marked", "no such vector", "no vector to simplify", "no region"};
+          "nothing marked", "no such vector", "no vector to simplify", "no region",
+          "no stroke to vary", "no such preset"};
       EXPECT_TRUE(kExpected.count(error) > 0) << answer.dump();
       EXPECT_TRUE(s.document().dump() == before) << "refusal changed: " << request.dump();
       continue;

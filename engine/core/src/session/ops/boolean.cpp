@@ -1,8 +1,9 @@
 // The boolean operations: combining the selected shapes into a live boolean group ("boolean"),
-// flattening them into one vector ("flatten"), changing a group's operation ("booleanOp"), taking
-// a group apart for editing ("booleanEdit") and naming the groups to close again
-// ("booleanClosing").
+// flattening them into one vector ("flatten"), turning their strokes into filled vectors
+// ("outlineStroke"), changing a group's operation ("booleanOp"), taking a group apart for editing
+// ("booleanEdit") and naming the groups to close again ("booleanClosing").
 #include <algorithm>
+#include <cctype>
 #include <stdexcept>
 #include <unordered_map>
 #include <unordered_set>
@@ -148,6 +149,104 @@ Json flatten_op(Session& s, Request& r) {
   return replace_selection(s, r, selected, *result);
 }
 
+// An eight-digit colour whose alpha digits are "00" is not seen; every other text is.
+bool visible_colour(std::string_view text) {
+  return !(text.size() == 9 && text[0] == '#' && text.substr(7) == "00");
+}
+
+bool has_fill(const Json& record) {
+  if (const std::optional<std::string> fill = zf::text(record, "fillColor");
+      fill && visible_colour(*fill)) {
+    return true;
+  }
+  const Json* fills = zf::member(record, "fills");
+  return fills && fills->is_array() && !fills->empty();
+}
+
+// The style of a stroke's outline: the stroke's paint becomes the fill.
+Json outline_style(const Json& source) {
+  Json style = source;
+  style["fillColor"] = zf::text_or(source, "strokeColor", "#1E1E1EFF");
+  if (const Json* strokes = zf::member(source, "strokes")) {
+    style["fills"] = *strokes;
+  } else {
+    style.erase("fills");
+  }
+  style.erase("strokes");
+  style["strokeColor"] = "#00000000";
+  style["strokeWidth"] = 0;
+  for (const char* key : {"strokeAlign", "strokeDashes", "strokeCap", "strokeJoin"}) style.erase(key);
+  return style;
+}
+
+// "<name> stroke" ("Outline stroke" without a name), without white space at either end.
+std::string outline_name(const Json& source) {
+  const std::string text = zf::text(source, "name").value_or("Outline") + " stroke";
+  const auto space = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+  const auto first = std::find_if_not(text.begin(), text.end(), space);
+  const auto last = std::find_if_not(text.rbegin(), text.rend(), space).base();
+  return first < last ? std::string(first, last) : std::string();
+}
+
+Json outline_stroke_op(Session& s, Request& r) {
+  std::vector<Selected> selected;
+  for (Selected& e : selected_records(s, r)) {
+    const quadrel_doc::node::Node* n = s.doc.get(e.node);
+    if (n->locked || n->kind.is<quadrel_doc::node::NodeKind::Frame>() ||
+        n->kind.is<quadrel_doc::node::NodeKind::Group>()) {
+      continue;
+    }
+    selected.push_back(std::move(e));
+  }
+  if (selected.empty()) return Json{{"error", "nothing to combine"}};
+  struct Entry {
+    Json record;
+    std::optional<NodeId> removed;
+    NodeId anchor;
+  };
+  std::vector<Entry> entries;
+  for (const Selected& e : selected) {
+    const std::vector<Path> paths = boolean::outline(e.record);
+    if (paths.empty()) continue;
+    std::optional<Json> record =
+        boolean::vector_from(fresh_id(), paths, outline_style(e.record), outline_name(e.record));
+    if (!record) continue;
+    const bool filled = has_fill(e.record);
+    entries.push_back({std::move(*record), filled ? std::nullopt : std::optional(e.node), e.node});
+    if (filled) {
+      // The filled shape stays, without its stroke.
+      Json plain = e.record;
+      plain["strokeWidth"] = 0;
+      plain["strokeColor"] = "#00000000";
+      plain.erase("strokes");
+      (void)s.patch(Json::array({std::move(plain)}));
+    }
+  }
+  Json ids = Json::array();
+  for (const Entry& entry : entries) {
+    const quadrel_doc::node::Node* anchor = s.doc.get(entry.anchor);
+    if (!anchor || !anchor->parent) continue;
+    const NodeId parent = *anchor->parent;
+    insert_above(s, entry.anchor, entry.record);
+    if (entry.removed) {
+      const std::optional<std::string> id = s.element_id(*entry.removed);
+      if (s.doc.remove(*entry.removed) && id) {
+        const auto it = s.by_source.find(*id);
+        if (it != s.by_source.end() && it->second == *entry.removed) s.by_source.erase(it);
+      }
+    }
+    if (parent == s.root) {
+      s.order_changed = true;
+    } else {
+      s.settle({parent}, {});
+    }
+    ids.push_back(zf::text_or(entry.record, "id", ""));
+  }
+  Json answer = s.answer(r.rev0);
+  answer["selection"] = std::move(ids);
+  return answer;
+}
+
 Json boolean_op_op(Session& s, Request& r) {
   const std::string op = zf::text_or(r.json, "boolean", "union");
   Json rebuilt = Json::array();
@@ -263,6 +362,7 @@ Json boolean_closing_op(Session& s, Request& r) {
 }  // namespace
 
 void add_boolean_ops(Table& table) {
+  table.named.emplace("outlineStroke", &outline_stroke_op);
   table.named.emplace("boolean", &combine_op);
   table.named.emplace("flatten", &flatten_op);
   table.named.emplace("booleanOp", &boolean_op_op);

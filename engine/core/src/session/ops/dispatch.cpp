@@ -40,6 +40,7 @@ const Table& table() {
     add_vector_ops(built);
     add_boolean_ops(built);
     add_shape_builder_ops(built);
+    add_width_ops(built);
     add_mask_ops(built);
     add_crop_ops(built);
     add_auto_layout_ops(built);

@@ -128,7 +128,8 @@ void add_paste_ops(Table& table);
 void add_vector_ops(Table& table);
 Json simplify_op(Session& s, Request& r);
 
-// boolean.cpp: "boolean", "flatten", "booleanOp", "booleanEdit" and "booleanClosing".
+// boolean.cpp: "boolean", "flatten", "outlineStroke", "booleanOp", "booleanEdit" and
+// "booleanClosing".
 void add_boolean_ops(Table& table);
 // Puts a new vector element directly above `below` in its parent, placed from its record.
 void insert_above(Session& s, NodeId below, const Json& record);
@@ -141,6 +142,10 @@ std::vector<NodeId> shape_sources(const Session& s, const std::vector<std::strin
 
 // shape_builder.cpp: "shapeBuilder", the regions of the selected shapes, merged or removed.
 void add_shape_builder_ops(Table& table);
+
+// width.cpp: "widthProfile", the width profile of strokes.
+void add_width_ops(Table& table);
+Json width_profile_op(Session& s, Request& r);
 
 // mask.cpp: "mask", masks, cut-outs and pixel layers.
 void add_mask_ops(Table& table);
