@@ -8,7 +8,9 @@
 #include <nlohmann/json.hpp>
 
 #include "core_ffi/frame.hpp"
+#include "zefra_core/geom.hpp"
 #include "zefra_core/vector.hpp"
+#include "zefra_core/width.hpp"
 #include "zefra_engine/ce_vector.h"
 
 namespace zefra_engine::core_ffi {
@@ -40,7 +42,24 @@ CE_API char* ce_vector_svg(const char* element_json) {
         zefra_core::vector::network(*element);
     if (!network) return nullptr;
     const zefra_core::vector::Svg svg = zefra_core::vector::svg(*network);
-    const Json out{{"all", svg.stroke}, {"evenOdd", svg.even_odd}, {"fill", svg.fill}};
+    Json out{{"all", svg.stroke}, {"evenOdd", svg.even_odd}, {"fill", svg.fill}};
+    if (const auto points = zefra_core::width::points_of(*element)) {
+      if (const auto centre = zefra_core::width::centre_line(*network)) {
+        // The stroke's whole width on each side unless it is centred on the line.
+        const auto w = element->find("strokeWidth");
+        double width = w != element->end() && w->is_number() ? w->get<double>() : 1.0;
+        const auto align = element->find("strokeAlign");
+        if (align == element->end() || *align != "center") width *= 2;
+        const auto cap_name = element->find("strokeCap");
+        const std::string cap =
+            cap_name != element->end() && cap_name->is_string() ? cap_name->get<std::string>() : "";
+        const zefra_core::width::Cap c = cap == "square"  ? zefra_core::width::Cap::Square
+                                         : cap == "round" ? zefra_core::width::Cap::Round
+                                                          : zefra_core::width::Cap::None;
+        out["widthOutline"] = zefra_core::geom::svg_text(
+            zefra_core::width::outline(*centre, *points, c, width, 0.01));
+      }
+    }
     return zefra_engine::core_ffi::output(out.dump());
   });
 }

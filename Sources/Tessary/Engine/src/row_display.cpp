@@ -55,30 +55,36 @@ void Feeder::set_uncut(std::span<const std::pair<size_t, std::string>> records, 
   if (!rows.empty()) ce_update_elements(engine_, rows.data(), out.data(), rows.size());
 }
 
+namespace {
+
+// The rows of motions with their start and end boxes, as the renderer's animation calls take them.
+struct MotionLists {
+  std::vector<uint32_t> rows;
+  std::vector<double> from, to;
+
+  explicit MotionLists(std::span<const Motion> motions) {
+    for (const Motion& m : motions) {
+      rows.push_back(uint32_t(m.row));
+      push_box(from, m.from);
+      push_box(to, m.to);
+    }
+  }
+};
+
+}  // namespace
+
 void Feeder::animate(std::span<const Motion> motions, std::span<const double> delays,
                      double duration) {
   if (motions.empty() || motions.size() != delays.size()) return;
-  std::vector<uint32_t> rows;
-  std::vector<double> from, to;
-  for (const Motion& m : motions) {
-    rows.push_back(uint32_t(m.row));
-    push_box(from, m.from);
-    push_box(to, m.to);
-  }
-  ce_animate_to_staggered(engine_, rows.data(), from.data(), to.data(), delays.data(), rows.size(),
-                          duration);
+  const MotionLists l(motions);
+  ce_animate_to_staggered(engine_, l.rows.data(), l.from.data(), l.to.data(), delays.data(),
+                          l.rows.size(), duration);
 }
 
 void Feeder::animate(std::span<const Motion> motions, double duration) {
   if (motions.empty()) return;
-  std::vector<uint32_t> rows;
-  std::vector<double> from, to;
-  for (const Motion& m : motions) {
-    rows.push_back(uint32_t(m.row));
-    push_box(from, m.from);
-    push_box(to, m.to);
-  }
-  ce_animate_to(engine_, rows.data(), from.data(), to.data(), rows.size(), duration);
+  const MotionLists l(motions);
+  ce_animate_to(engine_, l.rows.data(), l.from.data(), l.to.data(), l.rows.size(), duration);
 }
 
 void Feeder::animate(std::span<const std::pair<size_t, Rect>> rows, double duration, bool pending) {
