@@ -53,7 +53,7 @@ struct AppSide {
   std::optional<double> laser_clock;
   BackPill pill;
   // What earlier answers left shown, so the answer that ends its gesture clears it.
-  bool xf_shown = false, xform_shown = false, marquee_shown = false;
+  bool xform_shown = false, marquee_shown = false;
 
   // The answer-lists lock: lists 0 selection rows, 1 hover outline, 2 measures, 3 carried rows,
   // and the action's list.

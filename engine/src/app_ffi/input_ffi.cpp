@@ -155,13 +155,12 @@ std::vector<zefra_app::plugintool::PathRecord> chrome_records(
 
 // What the renderer takes from one answer, gathered under the App lock.
 struct RendererParts {
-  std::optional<std::array<double, 8>> xf;  // set
-  bool xf_off = false;
+  std::optional<std::array<double, 8>> xf;
   std::optional<ze::MarqueeBox> marquee;
   std::optional<std::pair<double, double>> drag;
   std::optional<std::vector<ze::Segment>> guides;
   std::optional<std::vector<ze::StrokePreview>> strokes;
-  bool any() const { return xf || xf_off || marquee || drag || guides || strokes; }
+  bool any() const { return xf || marquee || drag || guides || strokes; }
 };
 
 bool input_body(CeEngine* engine, const CeEvent& event, const char* chars, CeAnswer& out) {
@@ -196,14 +195,9 @@ bool input_body(CeEngine* engine, const CeEvent& event, const char* chars, CeAns
       carried_numbers = as_numbers(*a.carried);
     }
 
-    // Renderer parts; a transform or marquee shown earlier is cleared once its gesture is over.
-    if (a.transform) {
-      parts.xf = *a.transform;
-      side.xf_shown = true;
-    } else if (side.xf_shown && !transform_gesture(app)) {
-      parts.xf_off = true;
-      side.xf_shown = false;
-    }
+    // The renderer keeps the live transform until the shell commits the drag (ce_commit_drag);
+    // the shell's transform box and the marquee box are cleared once their gesture is over.
+    if (a.transform) parts.xf = *a.transform;
     if (a.selection_transform) {
       side.xform_shown = true;
     } else if (side.xform_shown && !transform_gesture(app)) {
@@ -249,9 +243,6 @@ bool input_body(CeEngine* engine, const CeEvent& event, const char* chars, CeAns
       if (parts.xf) {
         const auto& x = *parts.xf;
         in.xf = ze::XForm{x[0], x[1], x[2], x[3], x[4], x[5], x[6], x[7]};
-        in.changes += 1;
-      } else if (parts.xf_off) {
-        in.xf.reset();
         in.changes += 1;
       }
       if (parts.marquee) {

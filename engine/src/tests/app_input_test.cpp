@@ -92,6 +92,30 @@ TEST(AppInput, MoveDragOffsetReachesTheRendererAndEnds) {
   EXPECT_EQ(b.input().drag_dx, 20);
 }
 
+TEST(AppInput, ResizeSetsTheTransformBoxAndClearsItAtTheEnd) {
+  Board b;
+  b.two_boxes();
+  uint32_t row = 0;
+  ce_app_select(b.engine, &row, 1);
+  CeAnswer a = b.send(CE_KIND_DOWN, 100, 100, 1);
+  ASSERT_EQ(a.gesture, 11u);
+  EXPECT_EQ(a.xform_state, CE_XFORM_LEAVE);
+  a = b.send(CE_KIND_DRAG, 150, 150, 1);
+  EXPECT_EQ(a.xform_state, CE_XFORM_SET);
+  EXPECT_EQ(a.xform[3], 1.5);
+  EXPECT_TRUE(b.input().xf.has_value());
+  a = b.send(CE_KIND_DRAG, 160, 160, 1);
+  EXPECT_EQ(a.xform_state, CE_XFORM_SET);
+  a = b.send(CE_KIND_UP, 160, 160, 1);
+  EXPECT_EQ(a.xform_state, CE_XFORM_CLEAR);
+  EXPECT_EQ(a.action, uint32_t(CE_ACTION_OPERATION));
+  EXPECT_STREQ(a.name, "transformEnd");
+  // The renderer keeps showing it until the shell commits the drag.
+  EXPECT_TRUE(b.input().xf.has_value());
+  a = b.send(CE_KIND_MOVE, 500, 500, 1);
+  EXPECT_EQ(a.xform_state, CE_XFORM_LEAVE);
+}
+
 // A pixel session that answers keys with a set text and counts pointer steps.
 class FakeSession : public PixelSession {
  public:
