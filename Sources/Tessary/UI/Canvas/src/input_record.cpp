@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QWheelEvent>
 
 namespace tessary_canvas {
@@ -218,6 +219,22 @@ BuiltRecord buildRecord(const InputArgs& a) {
   }
   if (keyRecord && a.hasEvent) copyText(r.text, a.eventText);
   return r;
+}
+
+void takeKeyEvent(InputArgs& a, const QKeyEvent& event) {
+  a.hasEvent = true;
+  a.eventKeyCode = keyCode(event.key(), event.modifiers()).value_or(0);
+  a.eventText = keyCharacters(event.key(), event.modifiers(), event.text().toStdString());
+  a.eventMods = modifierBits(event.modifiers()) | keyModifierBits(event.key());
+  a.autoRepeat = event.isAutoRepeat();
+}
+
+void takeMouseEvent(InputArgs& a, const QMouseEvent& event, int clicks) {
+  a.hasEvent = true;
+  a.button = buttonCode(event.button());
+  a.clickCount = clicks;
+  a.eventMods = modifierBits(event.modifiers());
+  a.view = event.position();
 }
 
 InputArgs queryArgs(const InputArgs& base) {

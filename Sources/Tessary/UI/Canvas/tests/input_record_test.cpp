@@ -5,6 +5,10 @@
 
 #include <cstring>
 
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPointingDevice>
+
 #include "tessary_canvas/input_record.hpp"
 
 namespace tessary_canvas {
@@ -200,6 +204,36 @@ TEST(InputRecord, RecordRules) {
   EXPECT_EQ(r.event.stage, 4);
   EXPECT_EQ(r.event.label, -1);
   EXPECT_EQ(r.event.camera[0], 100);
+}
+
+TEST(InputRecord, ToolkitEventsFillTheirFields) {
+  // Devices of the test's own: the toolkit's default ones would outlive the test.
+  QInputDevice keyboard("test keyboard", 2, QInputDevice::DeviceType::Keyboard);
+  QKeyEvent key(QEvent::KeyPress, Qt::Key_Left, Qt::ControlModifier, 0, 0, 0, QString(), true, 1,
+                &keyboard);
+  InputArgs a;
+  a.kind = InputKind::keyDown;
+  takeKeyEvent(a, key);
+  BuiltRecord r = buildRecord(a);
+  EXPECT_EQ(r.event.key, 123);
+  EXPECT_EQ(r.event.mods, CE_MOD_COMMAND | CE_MOD_NUMPAD | CE_MOD_FUNCTION);
+  EXPECT_EQ(r.text, "\xEF\x9C\x82");
+  EXPECT_TRUE(r.event.context & CE_CTX_KEY_REPEAT);
+
+  QPointingDevice mouse("test mouse", 1, QInputDevice::DeviceType::Mouse,
+                        QPointingDevice::PointerType::Generic, QInputDevice::Capability::Position,
+                        1, 3);
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(12.5, 30), QPointF(12.5, 30),
+                    Qt::RightButton, Qt::RightButton, Qt::AltModifier | Qt::MetaModifier, &mouse);
+  InputArgs p;
+  p.kind = InputKind::press;
+  takeMouseEvent(p, press, 2);
+  r = buildRecord(p);
+  EXPECT_EQ(r.event.button, 1u);
+  EXPECT_EQ(r.event.clicks, 2);
+  EXPECT_EQ(r.event.mods, CE_MOD_OPTION | CE_MOD_CONTROL);
+  EXPECT_EQ(r.event.view[0], 12.5);
+  EXPECT_EQ(r.text, "");
 }
 
 TEST(InputRecord, NoEngineGivesZerosAndSendsNothing) {

@@ -18,6 +18,7 @@
 #include "zefra_engine/ce_app.h"
 
 class QKeyEvent;
+class QMouseEvent;
 class QWheelEvent;
 
 namespace tessary_canvas {
@@ -129,6 +130,11 @@ struct BuiltRecord {
   std::string text;  // passed beside the record
 };
 BuiltRecord buildRecord(const InputArgs& args);
+
+// The event fields of a key record (hasEvent, key code, characters, modifiers, auto-repeat).
+void takeKeyEvent(InputArgs& args, const QKeyEvent& event);
+// The event fields of a pointer record: button, the given click count, modifiers, view point.
+void takeMouseEvent(InputArgs& args, const QMouseEvent& event, int clicks);
 
 // The neutral record of a chrome query: a cursor query at the general stage.
 InputArgs queryArgs(const InputArgs& base);
