@@ -173,10 +173,9 @@ bool input_body(CeEngine* engine, const CeEvent& event, const char* chars, CeAns
   RendererParts parts;
   std::optional<std::vector<uint32_t>> carried;
   std::vector<double> carried_numbers;
-  std::vector<double> draw_head_list;
   bool chrome_waiting = false, xform_clear = false;
   {
-    std::unique_lock lock(side.lock);
+    std::lock_guard lock(side.lock);
     ai::App& app = side.app;
     app.pixel_enabled = side.brush && side.brush->session && side.brush->session->stroke_active();
 
