@@ -45,6 +45,7 @@ CanvasView::CanvasView(SceneStore& scene, bool scripted, QWidget* parent)
   setAttribute(Qt::WA_NoSystemBackground);
   setAttribute(Qt::WA_OpaquePaintEvent);
   setFocusPolicy(Qt::StrongFocus);
+  setMouseTracking(true);  // pointer moves without a button feed hover
   setMinimumSize(1, 1);
 
   std::weak_ptr<int> alive = alive_;
