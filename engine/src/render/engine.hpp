@@ -18,6 +18,22 @@
 
 namespace zefra_engine {
 
+// Previews the input state machine hands the renderer (ce_input): the marquee box in view
+// points (kind 0: none), stroke previews and the laser trail.
+struct MarqueeBox {
+  uint32_t kind = 0;
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool operator==(const MarqueeBox&) const = default;
+};
+struct StrokePreview {
+  std::vector<double> points;  // x, y pairs, board points
+  uint32_t colour = 0;         // packed RGBA, red in the low byte
+  float width = 0;
+};
+struct LaserPoint {
+  double x = 0, y = 0, time = 0;  // board point, seconds
+};
+
 // What the input side knows; the render thread copies what a frame needs into State.
 struct Input {
   Clock::time_point last_input_at = Clock::now();
@@ -29,8 +45,23 @@ struct Input {
   std::optional<XForm> xf;
   double drag_dx = 0, drag_dy = 0;
   std::vector<Segment> guides;
+  MarqueeBox marquee;
+  std::vector<StrokePreview> strokes;
+  std::vector<LaserPoint> laser;
+  bool stroke_pressed = false, laser_active = false;
   uint64_t changes = 0;
 };
+
+// The engine's input state machine with its board index and answer lists (app_ffi).
+struct AppSide;
+std::shared_ptr<AppSide> make_app_side();
+// Keep the board index as long as the element table, its rows in the same order (new rows
+// blank until ce_app_items fills them). Each takes the App lock.
+void board_set(CeEngine& e, size_t n);
+void board_append(CeEngine& e, size_t n);
+void board_permute(CeEngine& e, size_t start, const uint32_t* perm, size_t count);
+void board_truncate(CeEngine& e, size_t n);
+void board_splice(CeEngine& e, const int64_t* order, size_t n, bool reset_bounds);
 
 struct Shared {
   Shared(uint32_t width, uint32_t height, double scale) : state(width, height, scale) {}
@@ -93,6 +124,7 @@ struct CeEngine {
   std::optional<std::thread> render_thread;
   std::optional<std::thread> upload_thread;
   std::atomic<uint64_t> mode_switch{0};
+  std::shared_ptr<zefra_engine::AppSide> app;
 };
 
 namespace zefra_engine {

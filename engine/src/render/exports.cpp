@@ -31,6 +31,7 @@ void bump_changes(Shared& sh) {
 CeEngine* create_headless(uint32_t width, uint32_t height, double scale) {
   auto* e = new CeEngine();
   e->shared = std::make_shared<Shared>(std::max(width, 1u), std::max(height, 1u), scale);
+  e->app = make_app_side();
   return e;
 }
 
@@ -143,6 +144,7 @@ void ce_set_elements(CeEngine* e, const CeElement* records, size_t n) {
   if (!e) return;
   std::vector<CeElement> rows(view(records, n).begin(), view(records, n).end());
   edit(e, [&](State& s) { set_elements(s, std::move(rows)); });
+  guarded([&] { board_set(*e, n); });
 }
 
 void ce_append_elements(CeEngine* e, const CeElement* records, size_t n) {
@@ -150,6 +152,7 @@ void ce_append_elements(CeEngine* e, const CeElement* records, size_t n) {
   if (!records || n == 0) return;
   std::vector<CeElement> rows(records, records + n);
   edit(e, [&](State& s) { append_elements(s, rows); });
+  if (e) guarded([&] { board_append(*e, n); });
 }
 
 void ce_update_elements(CeEngine* e, const uint32_t* rows, const CeElement* records, size_t n) {
@@ -214,11 +217,13 @@ void ce_set_carry(CeEngine* e, const uint32_t* rows, size_t n) {
 void ce_permute_range(CeEngine* e, size_t start, const uint32_t* perm, const CeElement* records,
                       size_t count) {
   if (!perm || count == 0) return;
+  if (e) guarded([&] { board_permute(*e, start, perm, count); });
   edit(e, [&](State& s) { permute_range(s, start, {perm, count}, records); });
 }
 
 void ce_truncate_elements(CeEngine* e, size_t n) {
   log_call("ce_truncate_elements", n);
+  if (e) guarded([&] { board_truncate(*e, n); });
   edit(e, [&](State& s) { truncate_rows(s, n); });
 }
 
@@ -256,16 +261,20 @@ void ce_reconcile(CeEngine* e, const int64_t* order, const CeElement* records, s
   if (n > 0 && (!order || !records)) return;
   std::vector<CeElement> rows(view(records, n).begin(), view(records, n).end());
   edit(e, [&](State& s) { reconcile_into(s, view(order, n), std::move(rows), false); });
+  if (e) guarded([&] { board_splice(*e, order, n, true); });
 }
 
 void ce_splice(CeEngine* e, const int64_t* order, size_t n, const CeElement* records, size_t k) {
   log_call("ce_splice", n);
   if (n > 0 && !order) return;
+  bool applied = false;
   edit(e, [&](State& s) {
     auto rows = splice_rows(s, view(order, n), view(records, k));
+    applied = rows.has_value();
     if (rows) reconcile_into(s, view(order, n), std::move(*rows), true);
   });
   if (e) guarded([&] { poke(*e->shared); });
+  if (e && applied) guarded([&] { board_splice(*e, order, n, false); });
 }
 
 // ---- queries ----

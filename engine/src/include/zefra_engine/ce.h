@@ -13,11 +13,14 @@
  *   ce_plan.h       Planning and measuring: import placement, drag measures, picture facts.
  *   ce_render.h     Canvas renderer: the engine handle and its render thread, the element table
  *                   and its edits, hit and selection queries, statistics and read-back.
+ *   ce_app.h        Canvas input: input events and their answers, the board index the input
+ *                   state machine hit-tests against, picking, carrying and back to content.
  *
  * Compiles as C11 and as C++. */
 #ifndef ZEFRA_ENGINE_CE_H
 #define ZEFRA_ENGINE_CE_H
 
+#include "zefra_engine/ce_app.h"
 #include "zefra_engine/ce_base.h"
 #include "zefra_engine/ce_convert.h"
 #include "zefra_engine/ce_core.h"
