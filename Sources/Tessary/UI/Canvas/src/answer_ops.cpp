@@ -18,7 +18,7 @@ using Json = nlohmann::json;
 
 namespace {
 
-std::string actionName(const CeAction& a) {
+std::string actionName(const CeAnswer& a) {
   return std::string(a.name, strnlen(a.name, sizeof a.name));
 }
 
@@ -36,9 +36,9 @@ std::string wholeText(double v) {
 }  // namespace
 
 void CanvasView::runOp(const CeAnswer& answer) {
-  if (answer.action.kind != CE_ACTION_OP) return;
-  const std::string name = actionName(answer.action);
-  const double* n = answer.action.numbers;
+  if (answer.action != CE_ACTION_OPERATION) return;
+  const std::string name = actionName(answer);
+  const double* n = answer.nums;
   const std::set<std::string>& sel = scene_.selection();
   const std::optional<std::string> only =
       sel.size() == 1 ? std::optional<std::string>(*sel.begin()) : std::nullopt;

@@ -13,6 +13,7 @@
 #include "tessary_core/scene_store.hpp"
 #include "tessary_engine/feeder.hpp"
 #include "x11_surface.hpp"
+#include "zefra_engine/ce_app.h"
 
 namespace tessary_canvas {
 
@@ -61,6 +62,12 @@ CanvasView::CanvasView(SceneStore& scene, bool scripted, QWidget* parent)
   scene_.indexTable = [this, alive]() -> std::shared_ptr<const Index> {
     if (alive.expired()) return std::make_shared<const Index>();
     return indexOf_;
+  };
+  // Without a renderer there is no state machine: nothing is answered.
+  inputRoad = [this](const CeEvent& e, const char* text, CeAnswer& out) {
+    if (!engine_) return false;
+    ce_input(engine_, &e, text, &out);
+    return true;
   };
 }
 

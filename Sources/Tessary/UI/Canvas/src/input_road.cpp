@@ -5,16 +5,18 @@
 
 #include "tessary_canvas/canvas_view.hpp"
 #include "tessary_core/scene_store.hpp"
+#include "zefra_engine/ce_app.h"
 
 namespace tessary_canvas {
 
 namespace {
 
+// Row numbers of an answer list as ids; rows past the table name nothing.
 std::set<std::string> idsOfRows(const std::vector<tessary_core::CanvasElement>& rows,
-                                const std::uint32_t* list, std::uint64_t count) {
+                                const std::vector<double>& list) {
   std::set<std::string> ids;
-  for (std::uint64_t i = 0; list && i < count; ++i) {
-    if (list[i] < rows.size()) ids.insert(rows[list[i]].id());
+  for (const double r : list) {
+    if (r >= 0 && r < double(rows.size())) ids.insert(rows[std::size_t(r)].id());
   }
   return ids;
 }
@@ -67,11 +69,26 @@ CeAnswer CanvasView::send(const CeEvent& event, const std::string& text) {
   CeAnswer answer;
   std::memset(&answer, 0, sizeof answer);
   answer.cursor = -1;
-  answer.tool_switch = -1;
-  answer.selection_mode = -1;
+  pushSelection();
   if (!inputRoad || !inputRoad(event, text.c_str(), answer)) return answer;
   applyAnswer(answer);
   return answer;
+}
+
+void CanvasView::pushSelection() {
+  if (!engine_) return;
+  const std::array<std::int64_t, 3> key{scene_.selectionVersion, sentRevision_, sentLoad_};
+  if (inputSelKey_ == key) return;
+  const std::vector<std::uint32_t> rows = selectedIndices();
+  ce_app_select(engine_, rows.data(), rows.size());
+  inputSelKey_ = key;
+}
+
+std::vector<double> CanvasView::answerList(std::uint32_t which) const {
+  if (!engine_) return {};
+  std::vector<double> list(ce_app_answer_list(engine_, which, nullptr, 0));
+  list.resize(ce_app_answer_list(engine_, which, list.data(), list.size()));
+  return list;
 }
 
 void CanvasView::setXFormShown(const std::optional<XForm>& x) {
@@ -85,10 +102,10 @@ void CanvasView::setXFormShown(const std::optional<XForm>& x) {
 
 void CanvasView::applyAnswer(const CeAnswer& a) {
   const std::uint32_t f = a.flags;
-  if (f & CE_ANSWER_SELECTION_ROWS) {
-    const std::set<std::string> rows = idsOfRows(sent_, a.selection_rows, a.selection_count);
+  if (f & CE_FLAG_SELECTION) {
+    const std::set<std::string> rows = idsOfRows(sent_, answerList(CE_LIST_SELECTION));
     std::set<std::string> next = scene_.selection();
-    switch (a.selection_mode) {
+    switch ((f & CE_FLAG_SELECTION_MODE_MASK) >> CE_FLAG_SELECTION_MODE_SHIFT) {
       case 1: next.insert(rows.begin(), rows.end()); break;
       case 2:
         for (const std::string& id : rows) next.erase(id);
@@ -100,10 +117,13 @@ void CanvasView::applyAnswer(const CeAnswer& a) {
         break;
       default: next = rows; break;
     }
-    if (next != scene_.selection()) scene_.setSelection(std::move(next));
+    scene_.setSelection(std::move(next));
+    // The state machine already holds this selection.
+    inputSelKey_ = std::array<std::int64_t, 3>{scene_.selectionVersion, sentRevision_, sentLoad_};
+    if (a.gesture == 0 && drag_ == Drag::marquee) sentSelection_ = -1;
     sync();
   }
-  if (f & CE_ANSWER_CARRIED) carried_ = idsOfRows(sent_, a.carried, a.carried_count);
+  if (f & CE_FLAG_CARRIED) carried_ = idsOfRows(sent_, answerList(CE_LIST_CARRIED));
 
   switch (a.gesture) {
     case 1: drag_ = Drag::move; break;
@@ -125,31 +145,28 @@ void CanvasView::applyAnswer(const CeAnswer& a) {
         default: drag_ = Drag::none; break;
       }
   }
-  if (f & CE_ANSWER_TRANSFORM) {
-    const double* t = a.transform;
-    xform_ = XForm{t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7]};
-  }
-  if (f & CE_ANSWER_SELECTION_TRANSFORM) {
-    const double* t = a.selection_transform;
-    setXFormShown(XForm{t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7]});
+  if (a.xform_state & 1) {
+    const double* t = a.xform;
+    xform_ = (a.xform_state & 2)
+                 ? std::optional<XForm>(XForm{t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7]})
+                 : std::nullopt;
   }
   toolPan_ = a.gesture == 4;
-  if (f & CE_ANSWER_DRAG_OFFSET) {
-    dragOffset_ = {a.drag_offset[0], a.drag_offset[1]};
-    if (engine_) ce_set_drag(engine_, dragOffset_.x, dragOffset_.y);
-  }
-  if (f & CE_ANSWER_CAMERA) applyCamera({a.camera[0], a.camera[1], a.camera[2]});
-  if (f & CE_ANSWER_HAS_SPACE_PAN) spaceHeld_ = (f & CE_ANSWER_SPACE_PAN) != 0;
-  if (a.tool_switch >= 0 && a.tool_switch < 24 && a.tool_switch != editor.tool) {
-    editor.tool = a.tool_switch;
+  if (f & CE_FLAG_DRAG) dragOffset_ = {a.drag[0], a.drag[1]};
+  if (f & CE_FLAG_CAMERA) applyCamera({a.camera[0], a.camera[1], a.camera[2]});
+  if (f & CE_FLAG_SET_SPACE) spaceHeld_ = (f & CE_FLAG_SPACE) != 0;
+  if ((f & CE_FLAG_TOOL) && a.tool < 24 && int(a.tool) != editor.tool) {
+    editor.tool = int(a.tool);
     if (editor.changed) editor.changed();
   }
-  if (f & CE_ANSWER_HAS_SCALE_MODE) {
-    editor.scaleTool = (f & CE_ANSWER_SCALE_MODE) != 0;
+  if (f & CE_FLAG_SET_SCALE_TOOL) {
+    editor.scaleTool = (f & CE_FLAG_SCALE_TOOL) != 0;
     if (editor.changed) editor.changed();
   }
-  if ((f & CE_ANSWER_BEGAN) && a.gesture_name) gestureBegin(a.gesture_name);
-  if (f & CE_ANSWER_ENDED) gestureEnd();
+  if (f & CE_FLAG_GESTURE_BEGIN) {
+    gestureBegin(std::string(a.gesture_name, strnlen(a.gesture_name, sizeof a.gesture_name)));
+  }
+  if (f & CE_FLAG_GESTURE_END) gestureEnd();
 }
 
 }  // namespace tessary_canvas

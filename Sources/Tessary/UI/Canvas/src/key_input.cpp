@@ -82,17 +82,15 @@ void CanvasView::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
     return;
   }
-  if (!inputRoad) return;  // no state machine: the key is dropped
   const QPoint at = mapFromGlobal(QCursor::pos());
   CeEvent e = record(CE_KIND_KEY, CE_STAGE_SELECT, {double(at.x()), double(at.y())}, mods);
   e.key = boardKeyCode(event->key());
   if (event->isAutoRepeat()) e.context |= CE_CTX_KEY_REPEAT;
   const CeAnswer a = send(e, keyCharacters(event));
-  if (a.action.kind == CE_ACTION_KEY_PASSED) {
+  if (a.action == CE_ACTION_PASS_KEY) {
     QWidget::keyPressEvent(event);
-  } else if (a.action.kind == CE_ACTION_COMMAND) {
-    perform(std::string(a.action.name, strnlen(a.action.name, sizeof a.action.name)),
-            a.action.numbers[0], a.action.numbers[1]);
+  } else if (a.action == CE_ACTION_PERFORM) {
+    perform(std::string(a.name, strnlen(a.name, sizeof a.name)), a.pair[0], a.pair[1]);
   }
 }
 
@@ -108,9 +106,8 @@ void CanvasView::keyReleaseEvent(QKeyEvent* event) {
       CeEvent e = record(CE_KIND_KEY_UP, CE_STAGE_SELECT, {double(at.x()), double(at.y())}, mods);
       e.key = code;
       const CeAnswer a = send(e, chars);
-      if (code == kCodeSpace && a.action.kind == CE_ACTION_COMMAND) {
-        perform(std::string(a.action.name, strnlen(a.action.name, sizeof a.action.name)),
-                a.action.numbers[0], a.action.numbers[1]);
+      if (code == kCodeSpace && a.action == CE_ACTION_PERFORM) {
+        perform(std::string(a.name, strnlen(a.name, sizeof a.name)), a.pair[0], a.pair[1]);
       }
     }
   }

@@ -50,7 +50,7 @@ void CanvasView::mousePressEvent(QMouseEvent* event) {
   // Right and other presses are single records; an unhandled right press is left to the
   // toolkit's context menu.
   const CeAnswer a = send(record(CE_KIND_DOWN, CE_STAGE_SELECT, v, mods, 1, button));
-  if (button == 1 && !(a.flags & CE_ANSWER_HANDLED)) QWidget::mousePressEvent(event);
+  if (button == 1 && !a.handled) QWidget::mousePressEvent(event);
 }
 
 void CanvasView::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -71,21 +71,21 @@ void CanvasView::press(QMouseEvent* event, int clicks) {
   ask(CE_STAGE_RESET);
   setFocus(Qt::MouseFocusReason);
   ask(CE_STAGE_LINK);
-  if (ask(CE_STAGE_NAVIGATE).flags & CE_ANSWER_HANDLED) return;
-  if (clicks == 2 && (ask(CE_STAGE_DEEPER).flags & CE_ANSWER_HANDLED)) return;
+  if (ask(CE_STAGE_NAVIGATE).handled) return;
+  if (clicks == 2 && ask(CE_STAGE_DEEPER).handled) return;
 
   moved_ = false;
   xform_.reset();
   const CeAnswer handles = ask(CE_STAGE_SPACING);
-  if (handles.flags & CE_ANSWER_HANDLED) {
+  if (handles.handled) {
     runOp(handles);
     return;
   }
   // Stage 12 is the press question once no gradient handle took the press.
-  if (ask(CE_STAGE_CORNER).flags & CE_ANSWER_HANDLED) return;
+  if (ask(CE_STAGE_CORNER).handled) return;
   ask(CE_STAGE_LINE_END);
   const CeAnswer general = ask(CE_STAGE_SELECT);
-  if (general.action.kind == CE_ACTION_OP) {
+  if (general.action == CE_ACTION_OPERATION) {
     runOp(general);
   } else {
     pressed(general);
@@ -125,7 +125,7 @@ void CanvasView::dragged(QMouseEvent* event) {
   switch (drag_) {
     case Drag::none: return;
     case Drag::move: {
-      if (drag().action.kind == CE_ACTION_DUPLICATE) {
+      if (drag().action == CE_ACTION_DUPLICATE) {
         duplicateSelection();
         drag();
       }
@@ -152,7 +152,7 @@ void CanvasView::mouseReleaseEvent(QMouseEvent* event) {
   const std::uint64_t mods = modifierBits(event->modifiers());
   if (button == 1) {
     const CeAnswer a = send(record(CE_KIND_UP, CE_STAGE_SELECT, v, mods, 1, 1));
-    if (!(a.flags & CE_ANSWER_HANDLED)) QWidget::mouseReleaseEvent(event);
+    if (!a.handled) QWidget::mouseReleaseEvent(event);
     return;
   }
   if (button == 2 && drag_ == Drag::none && !toolPan_) {
@@ -175,10 +175,9 @@ void CanvasView::released(QMouseEvent* event) {
     case Drag::none: return;
     case Drag::move: {
       const CeAnswer a = release();
-      if (a.action.kind == CE_ACTION_MOVED) {
-        const double* n = a.action.numbers;
-        if (n[4] != 0 && scene_.coreShadow()) {
-          endCoreMove(n[0], n[1], mods);
+      if (a.action == CE_ACTION_MOVE_ENDED) {
+        if ((a.flags & CE_FLAG_MOVE_CORE) && scene_.coreShadow()) {
+          endCoreMove(a.box[0], a.box[1], mods);
         } else {
           pendingCommit_ = true;
           const Point d = std::exchange(dragOffset_, Point{});
@@ -189,7 +188,6 @@ void CanvasView::released(QMouseEvent* event) {
       }
       carried_.clear();
       dragOffset_ = {};
-      if (engine_) ce_set_drag(engine_, 0, 0);
       sync();
       break;
     }

@@ -49,18 +49,20 @@ CeAnswer answer() {
   CeAnswer a;
   std::memset(&a, 0, sizeof a);
   a.cursor = -1;
-  a.tool_switch = -1;
-  a.selection_mode = -1;
+  a.action_code = ~0u;
   return a;
 }
 
-CeAnswer action(int kind, const char* name, std::initializer_list<double> numbers = {}) {
+// A handled answer asking for an operation (numbers in nums), a canvas action (numbers in pair)
+// or a move end (numbers in box).
+CeAnswer action(std::uint32_t kind, const char* name, std::initializer_list<double> numbers = {}) {
   CeAnswer a = answer();
-  a.flags = CE_ANSWER_HANDLED;
-  a.action.kind = kind;
-  std::strncpy(a.action.name, name, sizeof a.action.name - 1);
+  a.handled = 1;
+  a.action = kind;
+  std::strncpy(a.name, name, sizeof a.name - 1);
+  double* to = kind == CE_ACTION_PERFORM ? a.pair : kind == CE_ACTION_MOVE_ENDED ? a.box : a.nums;
   int i = 0;
-  for (double n : numbers) a.action.numbers[i++] = n;
+  for (double n : numbers) to[i++] = n;
   return a;
 }
 
@@ -122,7 +124,7 @@ TEST(CanvasInput, AnswerCommandsRunAsNamedOperationsWithOneUndoStepEach) {
     SCOPED_TRACE(c.command);
     CoreCanvas s;
     s.scene.setSelection({"r0", "r1"});
-    s.script.answers.push_back(action(CE_ACTION_COMMAND, c.command, {c.x, c.y}));
+    s.script.answers.push_back(action(CE_ACTION_PERFORM, c.command, {c.x, c.y}));
     QKeyEvent key(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
     QCoreApplication::sendEvent(&s.view, &key);
     EXPECT_EQ(s.scene.undo().undoCount(), 1u);
@@ -147,7 +149,7 @@ TEST(CanvasInput, NudgeWithoutTheBoardLibraryMovesInTheSceneStore) {
   EXPECT_EQ(s.scene.undo().undoActionName(), "Move");
   // Other operations need the board library and change nothing without it.
   s.view.perform("alignLeft", 0, 0);
-  s.view.runOp(action(CE_ACTION_OP, "tidyUp"));
+  s.view.runOp(action(CE_ACTION_OPERATION, "tidyUp"));
   EXPECT_EQ(s.scene.undo().undoCount(), 1u);
   EXPECT_DOUBLE_EQ(s.at("r2").x, 200);
 }
@@ -160,9 +162,35 @@ TEST(CanvasInput, CoreOpReplacesTheCallersOpAndUnknownNamesDoNothing) {
   EXPECT_EQ(s.scene.doc.elements.size(), 3u);
   EXPECT_EQ(s.scene.undo().undoActionName(), "Move");
   s.view.perform("noSuchAction", 1, 1);
-  s.view.runOp(action(CE_ACTION_OP, "noSuchOp"));
-  s.view.runOp(action(CE_ACTION_COMMAND, "tidyUp"));  // not an operation answer
+  s.view.runOp(action(CE_ACTION_OPERATION, "noSuchOp"));
+  s.view.runOp(action(CE_ACTION_PERFORM, "tidyUp"));  // not an operation answer
   EXPECT_EQ(s.scene.undo().undoCount(), 1u);
+}
+
+TEST(CanvasInput, DevelopOnlyStyleEditsRunInTheBackground) {
+  struct Case {
+    const char* name;
+    Json edits;
+    bool shifted;
+    bool background;
+  };
+  const Json develop{{"do", "develop"}, {"kinds", {"image"}}, {"set", {{"exposure", 0.5}}}};
+  const Case cases[] = {
+      {"develop only", Json::array({develop, develop}), false, true},
+      {"with shifted ids", Json::array({develop}), true, false},
+      {"one other step", Json::array({develop, {{"do", "radius"}, {"value", 4}}}), false, false},
+      {"no steps", Json::array(), false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CoreCanvas s;
+    s.scene.setSelection({"r0"});
+    const auto shifted = c.shifted ? std::optional<std::set<std::string>>({"r0"}) : std::nullopt;
+    s.view.coreOp("Exposure", "style", Json{{"edits", c.edits}}, shifted);
+    EXPECT_EQ(s.scene.pending != nullptr, c.background);
+    s.scene.drainCore();
+    EXPECT_EQ(s.scene.pending, nullptr);
+  }
 }
 
 TEST(CanvasInput, ADraggedMoveLandsAsOneMoveStepThatUndoRestores) {
@@ -171,17 +199,18 @@ TEST(CanvasInput, ADraggedMoveLandsAsOneMoveStepThatUndoRestores) {
     CoreCanvas s(core);
     s.scene.setSelection({"r1"});
     CeAnswer down = answer();
-    down.flags = CE_ANSWER_HANDLED;
+    down.handled = 1;
     down.gesture = 1;
     // Press questions before the general one answer nothing; the general one starts the move.
     for (int i = 0; i < 6; ++i) s.script.answers.push_back(answer());
     s.script.answers.push_back(down);
     CeAnswer drag = down;
-    drag.flags |= CE_ANSWER_DRAG_OFFSET;
-    drag.drag_offset[0] = 30;
-    drag.drag_offset[1] = 15;
+    drag.flags |= CE_FLAG_DRAG;
+    drag.drag[0] = 30;
+    drag.drag[1] = 15;
     s.script.answers.push_back(drag);
-    CeAnswer up = action(CE_ACTION_MOVED, "", {150, 50, 30, 15, core ? 1.0 : 0.0});
+    CeAnswer up = action(CE_ACTION_MOVE_ENDED, "", {150, 50, 30, 15});
+    if (core) up.flags |= CE_FLAG_MOVE_CORE;
     s.script.answers.push_back(up);
 
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(120, 35), QPointF(120, 35),
@@ -236,12 +265,12 @@ TEST(CanvasInput, TransformCommitsSendTheRightOperationOrNothing) {
     s.scene.setSelection({"r0"});
     s.view.editor.scaleTool = c.scaleTool;
     CeAnswer live = answer();
-    live.flags = CE_ANSWER_TRANSFORM;
-    std::copy(c.xf.begin(), c.xf.end(), live.transform);
+    live.xform_state = CE_XFORM_SET;
+    std::copy(c.xf.begin(), c.xf.end(), live.xform);
     s.script.answers.push_back(live);
     s.view.send(s.view.record(CE_KIND_DRAG, CE_STAGE_SELECT, {0, 0}, 0));
     ASSERT_TRUE(s.view.xform());
-    s.view.runOp(action(CE_ACTION_OP, "transformEnd", {double(c.end), 0}));
+    s.view.runOp(action(CE_ACTION_OPERATION, "transformEnd", {double(c.end), 0}));
     EXPECT_FALSE(s.view.xform());
     EXPECT_EQ(s.scene.undo().undoActionName(), c.label);
     EXPECT_EQ(s.scene.undo().undoCount(), std::strlen(c.label) ? 1u : 0u);
@@ -250,9 +279,9 @@ TEST(CanvasInput, TransformCommitsSendTheRightOperationOrNothing) {
   s.scene.setSelection({"r0"});
   s.view.editor.scaleTool = true;
   CeAnswer live = answer();
-  live.flags = CE_ANSWER_TRANSFORM;
+  live.xform_state = CE_XFORM_SET;
   const double xf[8] = {0, 20, 0, 1.5, -2, 0, 0, 0};
-  std::copy(xf, xf + 8, live.transform);
+  std::copy(xf, xf + 8, live.xform);
   s.script.answers.push_back(live);
   s.view.send(s.view.record(CE_KIND_DRAG, CE_STAGE_SELECT, {0, 0}, 0));
   s.view.commitXForm("Resize", false);
@@ -412,12 +441,12 @@ TEST(CanvasInput, ModifierChangesCarryTheLastPointerOrSayThereIsNone) {
   EXPECT_DOUBLE_EQ(f.view[0], 40);
 }
 
-TEST(CanvasInput, AnswersSetTheCameraSelectionAndEditorSwitches) {
+TEST(CanvasInput, AnswersSetTheCameraAndEditorSwitches) {
   CoreCanvas s;
   CeAnswer a = answer();
-  a.flags = CE_ANSWER_CAMERA | CE_ANSWER_HAS_SCALE_MODE | CE_ANSWER_SCALE_MODE;
+  a.flags = CE_FLAG_CAMERA | CE_FLAG_SET_SCALE_TOOL | CE_FLAG_SCALE_TOOL | CE_FLAG_TOOL;
   a.camera[0] = 5, a.camera[1] = 6, a.camera[2] = 3;
-  a.tool_switch = 8;
+  a.tool = 8;
   s.script.answers.push_back(a);
   s.view.send(s.view.record(CE_KIND_KEY, CE_STAGE_SELECT, {0, 0}, 0));
   EXPECT_EQ(s.scene.camera(), (Camera{5, 6, 3}));
@@ -436,21 +465,7 @@ TEST(CanvasInput, AnswersSetTheCameraSelectionAndEditorSwitches) {
     EXPECT_FALSE(*flag);
   }
 
-  if (!s.view.engine()) return;  // selection rows are the renderer's rows
-  CeAnswer sel = answer();
-  const std::uint32_t rows[] = {0, 2, 9};
-  sel.flags = CE_ANSWER_SELECTION_ROWS;
-  sel.selection_rows = rows;
-  sel.selection_count = 3;
-  sel.selection_mode = 0;
-  s.script.answers.push_back(sel);
-  s.view.send(s.view.record(CE_KIND_DOWN, CE_STAGE_SELECT, {0, 0}, 0));
-  EXPECT_EQ(s.scene.selection(), (std::set<std::string>{"r0", "r2"}));
-  sel.selection_mode = 3;  // toggle
-  sel.selection_count = 1;
-  s.script.answers.push_back(sel);
-  s.view.send(s.view.record(CE_KIND_DOWN, CE_STAGE_SELECT, {0, 0}, 0));
-  EXPECT_EQ(s.scene.selection(), (std::set<std::string>{"r2"}));
+  s.scene.setSelection({"r1"});
   s.view.perform("deselect", 0, 0);
   EXPECT_TRUE(s.scene.selection().empty());
 }
@@ -458,19 +473,19 @@ TEST(CanvasInput, AnswersSetTheCameraSelectionAndEditorSwitches) {
 TEST(CanvasInput, LiveFrameResizeFoldsIntoOneResizeStep) {
   CoreCanvas s;
   s.scene.setSelection({"r0"});
-  s.view.runOp(action(CE_ACTION_OP, "transformBegin", {0, 2}));
+  s.view.runOp(action(CE_ACTION_OPERATION, "transformBegin", {0, 2}));
   for (int w = 50; w <= 80; w += 10) {
-    s.view.runOp(action(CE_ACTION_OP, "liveFrame", {0, 20, double(w), 30, 0}));
+    s.view.runOp(action(CE_ACTION_OPERATION, "liveFrame", {0, 20, double(w), 30, 0}));
   }
   EXPECT_DOUBLE_EQ(s.scene.doc.elements[0].width(), 80);
-  s.view.runOp(action(CE_ACTION_OP, "transformEnd", {3, 0}));
+  s.view.runOp(action(CE_ACTION_OPERATION, "transformEnd", {3, 0}));
   EXPECT_EQ(s.scene.undo().undoCount(), 1u);
   EXPECT_EQ(s.scene.undo().undoActionName(), "Resize");
   s.scene.undo().undo();
   EXPECT_DOUBLE_EQ(s.scene.doc.elements[0].width(), 40);
   // An end without a begin commits nothing.
-  s.view.runOp(action(CE_ACTION_OP, "transformEnd", {3, 0}));
-  s.view.runOp(action(CE_ACTION_OP, "transformEnd", {2, 0}));
+  s.view.runOp(action(CE_ACTION_OPERATION, "transformEnd", {3, 0}));
+  s.view.runOp(action(CE_ACTION_OPERATION, "transformEnd", {2, 0}));
   EXPECT_EQ(s.scene.undo().undoCount(), 0u);
 }
 

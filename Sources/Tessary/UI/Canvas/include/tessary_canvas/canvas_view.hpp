@@ -4,6 +4,7 @@
 // and follows the window's visibility. One view per main window, on the main thread only.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -64,7 +65,8 @@ class CanvasView : public QWidget {
     none, endpoint, flow, bend, gradient, move, marquee, pan, resize, rotate, pathPoint, spacing,
     smartGap, smartRing, cornerRadius
   };
-  // Answers one input record; false when nothing answered. The engine's input export by default.
+  // Fills the answer to one input record; false when nothing answered (no state machine). The
+  // engine's input export by default.
   using InputRoad = std::function<bool(const CeEvent&, const char* text, CeAnswer&)>;
 
   // The view over `scene`, which must outlive it. The renderer is made when the view is first
@@ -204,6 +206,8 @@ class CanvasView : public QWidget {
     std::int64_t count = 0;
   };
   void applyAnswer(const CeAnswer& answer);
+  void pushSelection();
+  std::vector<double> answerList(std::uint32_t which) const;
   void press(QMouseEvent* event, int clicks);
   void pressed(const CeAnswer& answer);
   void dragged(QMouseEvent* event);
@@ -237,6 +241,7 @@ class CanvasView : public QWidget {
   bool framesHeld_ = false;
 
   // input and gestures
+  std::optional<std::array<std::int64_t, 3>> inputSelKey_;
   Drag drag_ = Drag::none;
   bool toolPan_ = false;
   bool moved_ = false;
