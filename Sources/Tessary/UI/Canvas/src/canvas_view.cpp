@@ -253,7 +253,10 @@ void CanvasView::sync() {
     return;
   }
   if (!engine_) return;
-  if (scene_.revision != sentRevision_) sendRows();
+  if (scene_.revision != sentRevision_) {
+    sendRows();
+    sendIndex();
+  }
 
   const std::int64_t key = scene_.selectionVersion * 2;
   if (key != sentSelection_) {

@@ -196,6 +196,7 @@ class CanvasView : public QWidget {
  private:
   void heldSync();
   void sendRows();
+  void sendIndex();
   void sendCamera();
   void applyOffScreen();
   bool oneEdit(std::int64_t revision) const;
