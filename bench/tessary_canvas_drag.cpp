@@ -1,13 +1,11 @@
 // One drag event to the next presented frame: a canvas on a board of 2,000 rectangles with 1,000
-// (or 100) of them selected and a move running; each iteration sends one mouse-move event with
-// the button held and waits until the renderer has presented a frame after it. Runs on the display
+// (or 100) of them selected and a move running through the engine's input state machine; each
+// iteration sends one mouse-move event with the button held and waits until the renderer has
+// presented a frame after it. Runs on the display
 // in DISPLAY, else on a private Xvfb; skips when there is no display or no renderer.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstring>
-#include <deque>
-#include <memory>
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -42,27 +40,6 @@ tessary_core::BoardDocument gridBoard(int n) {
   return b;
 }
 
-// Stands in for the input state machine: the press starts a move and every drag answers the new
-// offset, as the state machine does for a move.
-bool scriptedMove(const CeEvent& e, const char*, CeAnswer& out) {
-  static double pressX = 0, pressY = 0;
-  std::memset(&out, 0, sizeof out);
-  out.cursor = -1;
-  out.tool_switch = -1;
-  out.selection_mode = -1;
-  if (e.kind == CE_KIND_DOWN && e.stage == CE_STAGE_SELECT) {
-    pressX = e.view[0], pressY = e.view[1];
-    out.flags = CE_ANSWER_HANDLED;
-    out.gesture = 1;
-  } else if (e.kind == CE_KIND_DRAG) {
-    out.flags = CE_ANSWER_HANDLED | CE_ANSWER_DRAG_OFFSET;
-    out.gesture = 1;
-    out.drag_offset[0] = (e.view[0] - pressX) / e.zoom;
-    out.drag_offset[1] = (e.view[1] - pressY) / e.zoom;
-  }
-  return true;
-}
-
 void DragEventToPresentedFrame(benchmark::State& state) {
   if (!bench_display::display().ok) {
     state.SkipWithError("no display and no Xvfb");
@@ -83,10 +60,9 @@ void DragEventToPresentedFrame(benchmark::State& state) {
     state.SkipWithError("no renderer");
     return;
   }
-  view.inputRoad = scriptedMove;
-
+  // (6, 3) lies on E0, always selected: the press starts a move.
   auto send = [&](QEvent::Type type, double x, Qt::MouseButtons held) {
-    QMouseEvent ev(type, QPointF(x, 20), QPointF(x, 20), Qt::LeftButton, held, Qt::NoModifier);
+    QMouseEvent ev(type, QPointF(x, 3), QPointF(x, 3), Qt::LeftButton, held, Qt::NoModifier);
     QCoreApplication::sendEvent(&view, &ev);
   };
   auto nextFrame = [&](std::uint64_t after) {
@@ -98,15 +74,22 @@ void DragEventToPresentedFrame(benchmark::State& state) {
     } while (st.frames <= after && std::chrono::steady_clock::now() < deadline);
     return st.frames > after;
   };
-  send(QEvent::MouseButtonPress, 5, Qt::LeftButton);
-  double x = 5;
+  send(QEvent::MouseButtonPress, 6, Qt::LeftButton);
+  double x = 6;
+  send(QEvent::MouseMove, x + 1, Qt::LeftButton);
+  if (view.drag() != tessary_canvas::CanvasView::Drag::move) {
+    state.SkipWithError("the press did not start a move");
+    return;
+  }
   bool lost = false;
+  double handled = 0;
   for (auto _ : state) {
     CeStats st{};
     ce_stats(engine, &st);
     const auto start = std::chrono::steady_clock::now();
     x += 1;
     send(QEvent::MouseMove, x, Qt::LeftButton);
+    handled += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     lost |= !nextFrame(st.frames);
     state.SetIterationTime(
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
@@ -114,6 +97,8 @@ void DragEventToPresentedFrame(benchmark::State& state) {
   send(QEvent::MouseButtonRelease, x, Qt::NoButton);
   if (lost) state.SkipWithError("a frame did not come within 5 s");
   state.counters["selected"] = double(state.range(0));
+  // The shell's and the state machine's share: the event handled, before the frame.
+  state.counters["event_ms"] = handled / double(state.iterations());
 }
 BENCHMARK(DragEventToPresentedFrame)
     ->Arg(100)

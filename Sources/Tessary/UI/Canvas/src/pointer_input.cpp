@@ -155,8 +155,10 @@ void CanvasView::mouseReleaseEvent(QMouseEvent* event) {
     if (!a.handled) QWidget::mouseReleaseEvent(event);
     return;
   }
-  if (button == 2 && drag_ == Drag::none && !toolPan_) {
+  if (button == 2) {
+    // The other buttons' drags run as primary drags; their release is a record of its own.
     send(record(CE_KIND_UP, CE_STAGE_SELECT, v, mods, 1, 2));
+    endGesture(v);
     return;
   }
   released(event);
