@@ -4,9 +4,6 @@
 // when neither can be had.
 #include <benchmark/benchmark.h>
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -18,59 +15,18 @@
 
 #include <QApplication>
 
+#include "bench_display.hpp"
 #include "tessary_app/app_delegate.hpp"
 #include "tessary_app/launch.hpp"
 #include "tessary_app/settings.hpp"
 #include "tessary_canvas/canvas_view.hpp"
 #include "tessary_core/board_io.hpp"
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
 
-// A private X server when there is no display; its display name.
-struct StartupDisplay {
-  pid_t pid = -1;
-  bool ok = false;
-  StartupDisplay() {
-    if (const char* d = std::getenv("DISPLAY"); d && *d) {
-      ok = true;
-      return;
-    }
-    int fds[2];
-    if (::pipe(fds) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    std::string fd = std::to_string(fds[1]);
-    const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1000x24",
-                          "-nolisten", "tcp", nullptr};
-    const int spawned = posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
-    char buf[32] = {};
-    ssize_t n = spawned == 0 ? ::read(fds[0], buf, sizeof buf - 1) : -1;
-    ::close(fds[0]);
-    if (n <= 0) return;
-    std::string name(":");
-    name.append(buf, std::strcspn(buf, "\n"));
-    setenv("DISPLAY", name.c_str(), 1);
-    ok = true;
-  }
-  ~StartupDisplay() {
-    if (pid > 0) {
-      ::kill(pid, SIGTERM);
-      ::waitpid(pid, nullptr, 0);
-    }
-  }
-};
-
-StartupDisplay& display() {
-  static StartupDisplay d;
-  return d;
-}
+using bench_display::display;
 
 QApplication& app() {
   static QApplication* a = [] {

@@ -39,14 +39,12 @@ std::vector<board::ChromePath> laser_strokes(const std::vector<TimedPoint>& all,
   return out;
 }
 
-void encode(const Out& out, CeAction& a) {
-  a.code = out.code;
-  a.first = out.first;
-  a.second = out.second;
+void encode(const Out& out, CeAnswer& a) {
+  a.action_code = uint32_t(out.code);
+  a.pair[0] = out.first;
+  a.pair[1] = out.second;
   std::copy_n(out.box, 4, a.box);
-  a.angle = out.angle;
-  a.list = out.list.empty() ? nullptr : out.list.data();
-  a.list_count = out.list.size();
+  a.value = out.angle;
 }
 
 }  // namespace zefra_app::draw

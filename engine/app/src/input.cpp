@@ -488,100 +488,97 @@ void copy_name(char (&dst)[32], const std::string& s) {
 }
 }  // namespace
 
+uint32_t action_code(Action::Kind k) {
+  switch (k) {
+    case Action::Kind::None: return CE_ACTION_NONE;
+    case Action::Kind::Op: return CE_ACTION_OPERATION;
+    case Action::Kind::Duplicate: return CE_ACTION_DUPLICATE;
+    case Action::Kind::Moved: return CE_ACTION_MOVE_ENDED;
+    case Action::Kind::Open: return CE_ACTION_RENAME_FRAME;
+    case Action::Kind::ContextMenu: return CE_ACTION_CONTEXT_MENU;
+    case Action::Kind::Command: return CE_ACTION_PERFORM;
+    case Action::Kind::KeyPassed: return CE_ACTION_PASS_KEY;
+    case Action::Kind::Tool: return CE_ACTION_DRAW;
+    case Action::Kind::Crop: return CE_ACTION_CROP;
+    case Action::Kind::Pixel: return CE_ACTION_PIXEL;
+  }
+  return CE_ACTION_NONE;
+}
+
 void to_c(const Answer& a, CeAnswer& o) {
   std::memset(&o, 0, sizeof o);
-  uint32_t f = 0;
-  auto flag = [&](bool on, uint32_t bit) {
-    if (on) f |= bit;
-  };
-  flag(a.handled, CE_ANSWER_HANDLED);
-  flag(a.select_cursor, CE_ANSWER_SELECT_CURSOR);
-  flag(a.ended, CE_ANSWER_ENDED);
-  flag(a.began, CE_ANSWER_BEGAN);
+  o.handled = a.handled ? 1 : 0;
   o.cursor = a.cursor;
-  o.gesture = a.gesture;
-  o.tool_switch = a.tool_switch ? *a.tool_switch : -1;
-  o.point[0] = a.point.x;
-  o.point[1] = a.point.y;
+  o.cursor_hover = a.select_cursor ? 1 : 0;
+  o.gesture = uint32_t(a.gesture);
+  o.at[0] = a.point.x;
+  o.at[1] = a.point.y;
+  o.action_code = ~0u;
+  uint32_t f = 0;
   if (a.camera) {
-    f |= CE_ANSWER_CAMERA;
+    f |= CE_FLAG_CAMERA;
     o.camera[0] = a.camera->x, o.camera[1] = a.camera->y, o.camera[2] = a.camera->zoom;
   }
-  if (a.moved_by) f |= CE_ANSWER_MOVED_BY, o.moved_by[0] = a.moved_by->x, o.moved_by[1] = a.moved_by->y;
-  if (a.drag_offset)
-    f |= CE_ANSWER_DRAG_OFFSET, o.drag_offset[0] = a.drag_offset->x, o.drag_offset[1] = a.drag_offset->y;
-  if (a.marquee_view) f |= CE_ANSWER_MARQUEE_VIEW, std::copy_n(a.marquee_view->data(), 4, o.marquee_view);
-  if (a.marquee) f |= CE_ANSWER_MARQUEE, std::copy_n(a.marquee->data(), 4, o.marquee);
-  if (a.marquee_rows) {
-    f |= CE_ANSWER_MARQUEE_ROWS;
-    o.marquee_rows = a.marquee_rows->data();
-    o.marquee_rows_count = a.marquee_rows->size();
-  }
-  if (a.transform) f |= CE_ANSWER_TRANSFORM, std::copy_n(a.transform->data(), 8, o.transform);
-  if (a.selection_transform)
-    f |= CE_ANSWER_SELECTION_TRANSFORM, std::copy_n(a.selection_transform->data(), 8, o.selection_transform);
-  o.laser = a.laser;
-  o.laser_point[0] = a.laser_point.x, o.laser_point[1] = a.laser_point.y;
-  o.selection_mode = a.selection_mode ? *a.selection_mode : -1;
+  if (a.drag_offset) f |= CE_FLAG_DRAG, o.drag[0] = a.drag_offset->x, o.drag[1] = a.drag_offset->y;
+  if (a.hover != 0) f |= CE_FLAG_HOVER | (a.hover == 2 && a.hover_outline.closed ? CE_FLAG_HOVER_CLOSED : 0);
+  if (a.measures) f |= CE_FLAG_MEASURES;
   if (a.selection_rows) {
-    f |= CE_ANSWER_SELECTION_ROWS;
-    o.selection_rows = a.selection_rows->data();
-    o.selection_count = a.selection_rows->size();
+    const uint32_t mode = uint32_t(a.selection_mode.value_or(0)) & 0xFFu;
+    f |= CE_FLAG_SELECTION | (mode << CE_FLAG_SELECTION_MODE_SHIFT);
   }
-  o.hover = a.hover;
-  if (a.hover == 2) {
-    a.c_hover.clear();
-    for (const Point& p : a.hover_outline.points) a.c_hover.insert(a.c_hover.end(), {p.x, p.y});
-    o.hover_closed = a.hover_outline.closed;
-    o.hover_points = a.c_hover.data();
-    o.hover_count = a.c_hover.size();
+  if (a.carried) f |= CE_FLAG_CARRIED;
+  if (a.began || a.gesture_name) {
+    f |= CE_FLAG_GESTURE_BEGIN;
+    if (a.gesture_name) copy_name(o.gesture_name, *a.gesture_name);
   }
-  if (a.measures) f |= CE_ANSWER_MEASURES, o.measures = a.measures->data(), o.measures_count = a.measures->size();
-  if (a.guides) f |= CE_ANSWER_GUIDES, o.guides = a.guides->data(), o.guides_count = a.guides->size();
-  if (a.carried) f |= CE_ANSWER_CARRIED, o.carried = a.carried->data(), o.carried_count = a.carried->size();
-  o.ring_marks = a.ring_marks.data();
-  o.ring_marks_count = a.ring_marks.size();
-  if (a.tool_chrome) {
-    f |= CE_ANSWER_TOOL_CHROME;
-    a.c_chrome.clear();
-    for (const auto& p : *a.tool_chrome) {
-      a.c_chrome.insert(a.c_chrome.end(), {double(p.points.size()), double(p.colour), p.width});
-      for (const Point& q : p.points) a.c_chrome.insert(a.c_chrome.end(), {q.x, q.y});
-    }
-    o.tool_chrome = a.c_chrome.data();
-    o.tool_chrome_count = a.c_chrome.size();
+  if (a.ended) f |= CE_FLAG_GESTURE_END;
+  if (a.tool_switch) f |= CE_FLAG_TOOL, o.tool = uint32_t(*a.tool_switch);
+  if (a.scale_mode) f |= CE_FLAG_SET_SCALE_TOOL | (*a.scale_mode ? CE_FLAG_SCALE_TOOL : 0);
+  if (a.space_pan) f |= CE_FLAG_SET_SPACE | (*a.space_pan ? CE_FLAG_SPACE : 0);
+  if (a.selection_transform) {
+    o.xform_state = CE_XFORM_SET;
+    std::copy_n(a.selection_transform->data(), 8, o.xform);
   }
-  if (a.scale_mode) f |= CE_ANSWER_HAS_SCALE_MODE | (*a.scale_mode ? CE_ANSWER_SCALE_MODE : 0);
-  if (a.space_pan) f |= CE_ANSWER_HAS_SPACE_PAN | (*a.space_pan ? CE_ANSWER_SPACE_PAN : 0);
-  o.gesture_name = a.gesture_name ? a.gesture_name->c_str() : nullptr;
-  o.flags = f;
 
-  CeAction& c = o.action;
-  c.kind = int32_t(a.action.kind);
   const Action& act = a.action;
+  o.action = action_code(act.kind);
   switch (act.kind) {
     case Action::Kind::Op:
+      copy_name(o.name, act.name);
+      for (size_t i = 0; i < act.numbers.size() && i < 8; ++i) o.nums[i] = act.numbers[i];
+      break;
     case Action::Kind::Command:
-      copy_name(c.name, act.name);
-      for (size_t i = 0; i < act.numbers.size() && i < 8; ++i) c.numbers[i] = act.numbers[i];
+      copy_name(o.name, act.name);
+      if (act.numbers.size() > 0) o.pair[0] = act.numbers[0];
+      if (act.numbers.size() > 1) o.pair[1] = act.numbers[1];
       break;
     case Action::Kind::Moved:
-      c.numbers[0] = act.point.x, c.numbers[1] = act.point.y, c.numbers[2] = act.dx,
-      c.numbers[3] = act.dy, c.numbers[4] = act.live ? 1 : 0;
+      o.box[0] = act.point.x, o.box[1] = act.point.y, o.box[2] = act.dx, o.box[3] = act.dy;
+      if (act.live) f |= CE_FLAG_MOVE_CORE;
       break;
-    case Action::Kind::Open: c.numbers[0] = act.row; break;
+    case Action::Kind::Open: o.action_code = act.row; break;
     case Action::Kind::Tool:
-    case Action::Kind::Crop: draw::encode(act.out, c); break;
+    case Action::Kind::Crop: draw::encode(act.out, o); break;
     case Action::Kind::Pixel: {
-      const PixelEvent& p = act.pixel;
-      c.code = p.sub;
-      const double v[7] = {double(p.phase), double(p.mods), double(p.clicks), p.p.x, p.p.y,
-                           p.pressed ? 1.0 : 0.0, double(p.row)};
-      std::copy_n(v, 7, c.numbers);
+      // Session steps by their record code: 0 pointer, 1 first mask press, 2 open on the row in
+      // box[0], 3 no target, 4 key.
+      static constexpr uint32_t kStepCode[] = {3, 2, 1, 0, 4};
+      const int sub = act.pixel.sub;
+      o.action_code = sub >= 0 && sub <= 4 ? kStepCode[sub] : 3;
+      if (o.action_code == 2) o.box[0] = double(act.pixel.row);
       break;
     }
     default: break;
   }
+  o.flags = f;
+}
+
+std::vector<double> action_list(const Answer& a) {
+  std::vector<double> out;
+  const std::vector<double>& n = a.action.numbers;
+  if (a.action.kind == Action::Kind::Op && n.size() > 8) out.assign(n.begin() + 8, n.end());
+  for (uint32_t r : a.ring_marks) out.push_back(double(r));
+  return out;
 }
 
 }  // namespace zefra_app::input

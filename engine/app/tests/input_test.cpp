@@ -595,17 +595,32 @@ TEST(CRecords, EventAndAnswerCrossTheCInterface) {
   a.action.numbers = {1, 2};
   a.selection_mode = 1;
   a.selection_rows = std::vector<uint32_t>{4, 5};
+  a.selection_transform = std::array<double, 8>{1, 2, 3, 4, 5, 6, 7, 8};
   CeAnswer out;
   to_c(a, out);
-  EXPECT_EQ(out.flags & (CE_ANSWER_HANDLED | CE_ANSWER_CAMERA), CE_ANSWER_HANDLED | CE_ANSWER_CAMERA);
+  EXPECT_EQ(out.handled, 1u);
+  EXPECT_EQ(out.flags & (CE_FLAG_CAMERA | CE_FLAG_SELECTION), CE_FLAG_CAMERA | CE_FLAG_SELECTION);
+  EXPECT_EQ((out.flags & CE_FLAG_SELECTION_MODE_MASK) >> CE_FLAG_SELECTION_MODE_SHIFT, 1u);
   EXPECT_EQ(out.camera[2], 3);
+  EXPECT_TRUE(out.flags & CE_FLAG_GESTURE_BEGIN);
   EXPECT_STREQ(out.gesture_name, "drag 2");
-  EXPECT_EQ(std::strlen(out.action.name), 31u);
-  EXPECT_EQ(out.action.kind, CE_ACTION_COMMAND);
-  EXPECT_EQ(out.selection_mode, 1);
-  ASSERT_EQ(out.selection_count, 2u);
-  EXPECT_EQ(out.selection_rows[1], 5u);
-  EXPECT_EQ(out.tool_switch, -1);
+  EXPECT_EQ(std::strlen(out.name), 31u);
+  EXPECT_EQ(out.action, uint32_t(CE_ACTION_PERFORM));
+  EXPECT_EQ(out.action_code, ~0u);
+  EXPECT_EQ(out.pair[1], 2);
+  EXPECT_FALSE(out.flags & CE_FLAG_TOOL);
+  EXPECT_EQ(out.xform_state, CE_XFORM_SET);
+  EXPECT_EQ(out.xform[7], 8);
+
+  // An operation's numbers past the eighth and the marked rings form the action list.
+  Answer op;
+  op.action.kind = Action::Kind::Op;
+  op.action.numbers = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+  op.ring_marks = {4};
+  to_c(op, out);
+  EXPECT_EQ(out.action, uint32_t(CE_ACTION_OPERATION));
+  EXPECT_EQ(out.nums[7], 7);
+  EXPECT_EQ(action_list(op), (std::vector<double>{8, 9, 4}));
 }
 
 }  // namespace

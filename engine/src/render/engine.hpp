@@ -15,9 +15,24 @@
 
 #include "gpu.hpp"
 #include "state.hpp"
-#include "zefra_app/input.hpp"
 
 namespace zefra_engine {
+
+// Previews the input state machine hands the renderer (ce_input): the marquee box in view
+// points (kind 0: none), stroke previews and the laser trail.
+struct MarqueeBox {
+  uint32_t kind = 0;
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool operator==(const MarqueeBox&) const = default;
+};
+struct StrokePreview {
+  std::vector<double> points;  // x, y pairs, board points
+  uint32_t colour = 0;         // packed RGBA, red in the low byte
+  float width = 0;
+};
+struct LaserPoint {
+  double x = 0, y = 0, time = 0;  // board point, seconds
+};
 
 // What the input side knows; the render thread copies what a frame needs into State.
 struct Input {
@@ -30,8 +45,25 @@ struct Input {
   std::optional<XForm> xf;
   double drag_dx = 0, drag_dy = 0;
   std::vector<Segment> guides;
+  MarqueeBox marquee;
+  std::vector<StrokePreview> strokes;
+  std::vector<LaserPoint> laser;
+  bool stroke_pressed = false, laser_active = false;
   uint64_t changes = 0;
 };
+
+// The engine's input state machine with its board index and answer lists (app_ffi).
+struct AppSide;
+std::shared_ptr<AppSide> make_app_side();
+// Keep the board index as long as the element table, its rows in the same order (new rows
+// blank until ce_app_items fills them). Each takes the App lock.
+void board_set(CeEngine& e, size_t n);
+void board_append(CeEngine& e, size_t n);
+void board_permute(CeEngine& e, size_t start, const uint32_t* perm, size_t count);
+void board_truncate(CeEngine& e, size_t n);
+void board_splice(CeEngine& e, const int64_t* order, size_t n, bool reset_bounds);
+// Moves index rows to new boxes, four numbers (x, y, w, h) per row.
+void board_move(CeEngine& e, const uint32_t* rows, const double* boxes, size_t n);
 
 struct Shared {
   Shared(uint32_t width, uint32_t height, double scale) : state(width, height, scale) {}
@@ -66,11 +98,6 @@ struct Shared {
   uint64_t turns = 0;
   double last_wait_ms = 0;
   bool last_drew = false;
-
-  // The input state machine with its board index, one index row per element row; behind
-  // app_lock, which is never held together with the state lock.
-  std::mutex app_lock;
-  zefra_app::input::App app;
 };
 
 // Sets the wake flag and signals the render thread.
@@ -92,13 +119,6 @@ void upload_failed(Shared& shared, uint32_t row, uint32_t tier);
 // Steps a running camera glide to `now` (input lock held).
 void step_glide(Input& input, Clock::time_point now);
 
-// Changes the board index under the App lock (taken alone).
-template <class F>
-void index_edit(Shared& shared, F f) {
-  std::lock_guard lock(shared.app_lock);
-  f(shared.app.board);
-}
-
 }  // namespace zefra_engine
 
 struct CeEngine {
@@ -106,6 +126,7 @@ struct CeEngine {
   std::optional<std::thread> render_thread;
   std::optional<std::thread> upload_thread;
   std::atomic<uint64_t> mode_switch{0};
+  std::shared_ptr<zefra_engine::AppSide> app;
 };
 
 namespace zefra_engine {

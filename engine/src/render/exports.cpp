@@ -31,6 +31,7 @@ void bump_changes(Shared& sh) {
 CeEngine* create_headless(uint32_t width, uint32_t height, double scale) {
   auto* e = new CeEngine();
   e->shared = std::make_shared<Shared>(std::max(width, 1u), std::max(height, 1u), scale);
+  e->app = make_app_side();
   return e;
 }
 
@@ -47,17 +48,6 @@ using ex::view;
 
 // Table exports report their name and count to the engine's call log.
 void log_call(const char*, size_t) {}
-
-using IndexBoard = zefra_app::board::Board;
-using IndexRow = zefra_app::board::Item;
-
-// The board index follows a new table order: kept rows move along, new rows start blank.
-void reorder_index(Shared& sh, std::span<const int64_t> order) {
-  guarded([&] {
-    std::vector<int64_t> o(order.begin(), order.end());
-    index_edit(sh, [&](IndexBoard& b) { b.splice(o, {}); });
-  });
-}
 
 }  // namespace
 
@@ -154,9 +144,7 @@ void ce_set_elements(CeEngine* e, const CeElement* records, size_t n) {
   if (!e) return;
   std::vector<CeElement> rows(view(records, n).begin(), view(records, n).end());
   edit(e, [&](State& s) { set_elements(s, std::move(rows)); });
-  guarded([&] {
-    index_edit(*e->shared, [&](IndexBoard& b) { b.set(std::vector<IndexRow>(n)); });
-  });
+  guarded([&] { board_set(*e, n); });
 }
 
 void ce_append_elements(CeEngine* e, const CeElement* records, size_t n) {
@@ -164,10 +152,7 @@ void ce_append_elements(CeEngine* e, const CeElement* records, size_t n) {
   if (!records || n == 0) return;
   std::vector<CeElement> rows(records, records + n);
   edit(e, [&](State& s) { append_elements(s, rows); });
-  if (e)
-    guarded([&] {
-      index_edit(*e->shared, [&](IndexBoard& b) { b.append(std::vector<IndexRow>(n)); });
-    });
+  if (e) guarded([&] { board_append(*e, n); });
 }
 
 void ce_update_elements(CeEngine* e, const uint32_t* rows, const CeElement* records, size_t n) {
@@ -234,17 +219,13 @@ void ce_permute_range(CeEngine* e, size_t start, const uint32_t* perm, const CeE
   if (!perm || count == 0) return;
   bool moved = false;
   edit(e, [&](State& s) { moved = permute_range(s, start, {perm, count}, records); });
-  if (moved)
-    guarded([&] {
-      std::vector<uint32_t> p(perm, perm + count);
-      index_edit(*e->shared, [&](IndexBoard& b) { b.permute(uint32_t(start), p); });
-    });
+  if (moved) guarded([&] { board_permute(*e, start, perm, count); });
 }
 
 void ce_truncate_elements(CeEngine* e, size_t n) {
   log_call("ce_truncate_elements", n);
   edit(e, [&](State& s) { truncate_rows(s, n); });
-  if (e) guarded([&] { index_edit(*e->shared, [&](IndexBoard& b) { b.truncate(n); }); });
+  if (e) guarded([&] { board_truncate(*e, n); });
 }
 
 void ce_move_elements(CeEngine* e, const uint32_t* rows, const double* boxes, size_t n,
@@ -272,12 +253,7 @@ void ce_move_elements(CeEngine* e, const uint32_t* rows, const double* boxes, si
       s.drag_dx = s.drag_dy = 0;
     }
   });
-  if (rows && boxes && n > 0)
-    guarded([&] {
-      std::vector<uint32_t> at(rows, rows + n);
-      std::vector<double> values(boxes, boxes + 4 * n);
-      index_edit(*e->shared, [&](IndexBoard& b) { b.move_boxes(at, values); });
-    });
+  if (rows && boxes && n > 0) guarded([&] { board_move(*e, rows, boxes, n); });
   guarded([&] { poke(*e->shared); });
 }
 
@@ -288,7 +264,7 @@ void ce_reconcile(CeEngine* e, const int64_t* order, const CeElement* records, s
   if (!e) return;
   std::vector<CeElement> rows(view(records, n).begin(), view(records, n).end());
   edit(e, [&](State& s) { reconcile_into(s, view(order, n), std::move(rows), false); });
-  reorder_index(*e->shared, view(order, n));
+  guarded([&] { board_splice(*e, order, n, true); });
 }
 
 void ce_splice(CeEngine* e, const int64_t* order, size_t n, const CeElement* records, size_t k) {
@@ -297,10 +273,10 @@ void ce_splice(CeEngine* e, const int64_t* order, size_t n, const CeElement* rec
   bool applied = false;
   edit(e, [&](State& s) {
     auto rows = splice_rows(s, view(order, n), view(records, k));
-    if (rows) reconcile_into(s, view(order, n), std::move(*rows), true);
     applied = rows.has_value();
+    if (rows) reconcile_into(s, view(order, n), std::move(*rows), true);
   });
-  if (applied) reorder_index(*e->shared, view(order, n));
+  if (e && applied) guarded([&] { board_splice(*e, order, n, false); });
   if (e) guarded([&] { poke(*e->shared); });
 }
 

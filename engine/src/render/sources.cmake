@@ -6,7 +6,6 @@ find_package(Threads REQUIRED)
 
 set(ZEFRA_RENDER_DIR ${CMAKE_CURRENT_LIST_DIR})
 target_sources(zefra_engine PRIVATE
-  ${ZEFRA_RENDER_DIR}/app_index.cpp
   ${ZEFRA_RENDER_DIR}/encode.cpp
   ${ZEFRA_RENDER_DIR}/exports.cpp
   ${ZEFRA_RENDER_DIR}/frame.cpp
@@ -25,6 +24,7 @@ target_link_libraries(zefra_engine PRIVATE PkgConfig::EPOXY Threads::Threads)
 if(TESSARY_TESTS)
   file(GLOB ZEFRA_RENDER_TESTS CONFIGURE_DEPENDS ${ZEFRA_RENDER_DIR}/tests/*_test.cpp)
   tessary_test(zefra_engine_render_tests ${ZEFRA_RENDER_TESTS} LIBS zefra_engine)
-  target_include_directories(zefra_engine_render_tests PRIVATE ${ZEFRA_RENDER_DIR})
+  # The board index tests reach the engine handle's input side (app_ffi).
+  target_include_directories(zefra_engine_render_tests PRIVATE ${ZEFRA_RENDER_DIR} ${ZEFRA_RENDER_DIR}/..)
   target_link_libraries(zefra_engine_render_tests PRIVATE PkgConfig::EPOXY)
 endif()

@@ -116,6 +116,15 @@ struct Anim {
   bool fade = false;
 };
 
+// One overlay chrome layer: shapes of 21 floats each, and SVG paths joined with ";" with nine
+// style floats per path (fill RGBA, stroke RGBA, width).
+struct ChromeLayer {
+  std::vector<float> shapes;
+  std::string paths;
+  std::vector<float> path_styles;
+  uint32_t path_count = 0;
+};
+
 struct Dim {
   std::vector<uint8_t> flags;
   uint32_t count = 0;
@@ -192,6 +201,7 @@ struct State {
   std::vector<uint32_t> overridden;
   std::optional<Dim> dim;
   uint32_t ghost_of = kNoRow;
+  std::map<uint32_t, ChromeLayer> chrome;  // by layer key
 
   // Masks and blurred layers, indexed by row; shorter lists leave the rest unmasked.
   std::vector<int32_t> mask_of;

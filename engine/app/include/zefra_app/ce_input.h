@@ -1,9 +1,11 @@
 /* Input and answer records of the canvas input call. The shell fills one CeEvent per pointer,
  * scroll, magnify, key, tool or refresh event; the engine's input export hands it to the input
- * state machine and copies the answer into a CeAnswer. Plain C, little-endian, 8-byte aligned;
- * the engine's C header includes this one, so the layouts below are part of the C interface.
+ * state machine and copies the answer into a CeAnswer, keeping its number lists for
+ * ce_app_answer_list. Plain C, little-endian, 8-byte aligned; the engine's C header includes this
+ * one, so the layouts below are part of the C interface.
  *
- * Index: event kinds and stages; modifier and context bits; CeEvent; CeAction; CeAnswer. */
+ * Index: event kinds and stages; modifier and context bits; CeEvent; actions, flags and lists;
+ * CeAnswer. */
 #ifndef ZEFRA_APP_CE_INPUT_H
 #define ZEFRA_APP_CE_INPUT_H
 
@@ -14,7 +16,7 @@
 extern "C" {
 #endif
 
-/* Event kinds (CeEvent.kind). Values above 12 behave as CE_KIND_CURSOR. */
+/* Event kinds (CeEvent.kind). Values above 12 (and negative ones) behave as CE_KIND_CURSOR. */
 enum {
   CE_KIND_DOWN = 0,
   CE_KIND_DRAG = 1,
@@ -113,101 +115,83 @@ typedef struct CeEvent {
   double at[2];
 } CeEvent;
 
-/* Action kinds (CeAction.kind). */
+/* Actions the shell performs (CeAnswer.action). */
 enum {
   CE_ACTION_NONE = 0,
-  CE_ACTION_OP = 1,
-  CE_ACTION_DUPLICATE = 2,
-  CE_ACTION_MOVED = 3,
-  CE_ACTION_OPEN = 4,
+  CE_ACTION_DUPLICATE = 2,     /* duplicate the selection; the move goes on with the copies */
+  CE_ACTION_MOVE_ENDED = 3,    /* box: release point x, y, drag offset dx, dy */
+  CE_ACTION_RENAME_FRAME = 4,  /* action_code: row of the double-clicked label */
   CE_ACTION_CONTEXT_MENU = 5,
-  CE_ACTION_COMMAND = 6,
-  CE_ACTION_KEY_PASSED = 7,
-  CE_ACTION_TOOL = 8,
-  CE_ACTION_CROP = 9,
-  CE_ACTION_PIXEL = 10
+  CE_ACTION_PERFORM = 6,       /* name, pair */
+  CE_ACTION_PASS_KEY = 7,
+  CE_ACTION_DRAW = 8,          /* action_code, box, value, pair; numbers in list 4 */
+  CE_ACTION_PIXEL = 9,         /* action_code: 0 pointer, 4 key, 1-3 other steps */
+  CE_ACTION_OPERATION = 10,    /* name, nums; further numbers in the action list */
+  CE_ACTION_CROP = 50          /* action_code, box, value, pair; numbers in list 50 */
 };
 
-/* The one thing the shell is asked to do. Op and Command carry `name` and `numbers`; Moved carries
- * numbers (x, y, dx, dy, live); Open carries the row in numbers[0]; Tool and Crop carry their
- * output in first, second, box, angle, code and list (absent indexes written as -1); Pixel carries
- * the sub-event in `code` and numbers (phase, modifiers, clicks, x, y, pressed, row). */
-typedef struct CeAction {
-  int32_t kind;
-  int32_t code;
-  char name[32];
-  double numbers[8];
-  double first;
-  double second;
-  double box[4];
-  double angle;
-  const double* list; /* owned by the answer */
-  uint64_t list_count;
-} CeAction;
-
 /* CeAnswer.flags */
-#define CE_ANSWER_HANDLED 0x1u
-#define CE_ANSWER_SELECT_CURSOR 0x2u
-#define CE_ANSWER_ENDED 0x4u
-#define CE_ANSWER_BEGAN 0x8u
-#define CE_ANSWER_CAMERA 0x10u
-#define CE_ANSWER_MOVED_BY 0x20u
-#define CE_ANSWER_DRAG_OFFSET 0x40u
-#define CE_ANSWER_MARQUEE_VIEW 0x80u
-#define CE_ANSWER_TRANSFORM 0x100u
-#define CE_ANSWER_SELECTION_TRANSFORM 0x200u
-#define CE_ANSWER_MEASURES 0x400u
-#define CE_ANSWER_GUIDES 0x800u
-#define CE_ANSWER_CARRIED 0x1000u
-#define CE_ANSWER_TOOL_CHROME 0x2000u
-#define CE_ANSWER_MARQUEE 0x4000u
-#define CE_ANSWER_MARQUEE_ROWS 0x8000u
-#define CE_ANSWER_HAS_SCALE_MODE 0x10000u
-#define CE_ANSWER_SCALE_MODE 0x20000u
-#define CE_ANSWER_HAS_SPACE_PAN 0x40000u
-#define CE_ANSWER_SPACE_PAN 0x80000u
-#define CE_ANSWER_SELECTION_ROWS 0x100000u
+#define CE_FLAG_CAMERA 0x1u
+#define CE_FLAG_DRAG 0x2u
+#define CE_FLAG_HOVER 0x4u
+#define CE_FLAG_HOVER_CLOSED 0x8u
+#define CE_FLAG_MEASURES 0x10u
+#define CE_FLAG_SELECTION 0x20u
+#define CE_FLAG_GESTURE_BEGIN 0x40u
+#define CE_FLAG_GESTURE_END 0x80u
+#define CE_FLAG_SNAP_TARGETS 0x100u
+#define CE_FLAG_TOOL 0x200u
+#define CE_FLAG_SET_SCALE_TOOL 0x400u
+#define CE_FLAG_SCALE_TOOL 0x800u
+#define CE_FLAG_SET_SPACE 0x1000u
+#define CE_FLAG_SPACE 0x2000u
+#define CE_FLAG_MOVE_CORE 0x4000u
+#define CE_FLAG_CARRIED 0x8000u
+#define CE_FLAG_SELECTION_MODE_SHIFT 16
+#define CE_FLAG_SELECTION_MODE_MASK 0xFF0000u
+#define CE_FLAG_BRUSH_FX 0x100000u
+#define CE_FLAG_BRUSH_STROKE 0x200000u
 
-/* The answer to one event. Every pointer points into the answer object the input state machine
- * returned and stays valid until that object is dropped (the engine keeps it until the next
- * input call). Chrome paths are encoded as runs of numbers: point count n, packed colour, width,
- * then n x, y pairs. */
+/* CeAnswer.xform_state */
+#define CE_XFORM_LEAVE 0u
+#define CE_XFORM_CLEAR 1u
+#define CE_XFORM_SET 3u
+
+/* Answer lists (ce_app_answer_list): 0 selection rows, 1 hover outline (x, y pairs), 2 measures
+ * (a.x, a.y, b.x, b.y, value), 3 carried rows, 4 draw numbers, 50 crop numbers, any other number
+ * the action's list. */
+#define CE_LIST_SELECTION 0u
+#define CE_LIST_HOVER 1u
+#define CE_LIST_MEASURES 2u
+#define CE_LIST_CARRIED 3u
+#define CE_LIST_DRAW 4u
+#define CE_LIST_ACTION 5u
+#define CE_LIST_CROP 50u
+
+/* The answer to one event, 344 bytes. Fields the action and flags do not name are 0, except
+ * action_code (all ones without a code) and cursor. Texts are NUL-terminated, at most 31 bytes. */
 typedef struct CeAnswer {
+  uint32_t handled;
+  uint32_t action;
+  uint32_t action_code;
+  uint32_t gesture;      /* 0 none, 1 move, 2 marquee, 3 pan, 4 hand pan, 11 resize, 12 rotate,
+                            13 spacing, 14 smart gap, 15 smart ring, 16 corner radius */
+  int32_t cursor;        /* negative: leave the cursor */
+  uint32_t cursor_hover; /* the select tool's hover test chose the cursor */
   uint32_t flags;
-  int32_t cursor;  /* -1 unchanged */
-  int32_t gesture; /* gesture code */
-  int32_t tool_switch; /* -1 none */
-  double point[2];
-  double camera[3];
-  double moved_by[2];
-  double drag_offset[2];
-  double marquee_view[4];
-  double marquee[4];
-  double transform[8];
-  double selection_transform[8];
-  int32_t laser;           /* 0 none, 1 begin, 2 move, 3 end */
-  int32_t selection_mode;  /* -1 no change, 0 replace, 1 add, 2 remove, 3 toggle */
-  double laser_point[2];
-  int32_t hover;           /* 0 unchanged, 1 cleared, 2 new outline */
-  int32_t hover_closed;
-  const double* hover_points; /* x, y pairs */
-  uint64_t hover_count;       /* numbers, twice the point count */
-  const uint32_t* selection_rows;
-  uint64_t selection_count;
-  const double* measures;
-  uint64_t measures_count;
-  const double* guides;
-  uint64_t guides_count;
-  const uint32_t* carried;
-  uint64_t carried_count;
-  const uint32_t* marquee_rows;
-  uint64_t marquee_rows_count;
-  const uint32_t* ring_marks;
-  uint64_t ring_marks_count;
-  const double* tool_chrome;
-  uint64_t tool_chrome_count;
-  const char* gesture_name; /* null when absent */
-  CeAction action;
+  uint32_t tool;         /* tool to switch to (CE_FLAG_TOOL) */
+  double camera[3];      /* x, y, zoom (CE_FLAG_CAMERA) */
+  double drag[2];        /* drag offset (CE_FLAG_DRAG) */
+  double at[2];          /* the event's board point */
+  double box[4];
+  double value;
+  double pair[2];
+  char name[32];
+  char gesture_name[32]; /* CE_FLAG_GESTURE_BEGIN */
+  double nums[8];
+  double xform[8];       /* ax, ay, th, sx, sy, px, py, phi */
+  uint32_t xform_state;  /* CE_XFORM_* */
+  uint32_t pad;
 } CeAnswer;
 
 #ifdef __cplusplus
@@ -234,23 +218,19 @@ CE_INPUT_ASSERT(offsetof(CeEvent, label) == 120, "CeEvent.label");
 CE_INPUT_ASSERT(offsetof(CeEvent, has_at) == 128, "CeEvent.has_at");
 CE_INPUT_ASSERT(offsetof(CeEvent, at) == 136, "CeEvent.at");
 
-CE_INPUT_ASSERT(offsetof(CeAction, name) == 8, "CeAction.name");
-CE_INPUT_ASSERT(offsetof(CeAction, numbers) == 40, "CeAction.numbers");
-CE_INPUT_ASSERT(offsetof(CeAction, first) == 104, "CeAction.first");
-CE_INPUT_ASSERT(offsetof(CeAction, box) == 120, "CeAction.box");
-CE_INPUT_ASSERT(offsetof(CeAction, angle) == 152, "CeAction.angle");
-CE_INPUT_ASSERT(offsetof(CeAction, list) == 160, "CeAction.list");
-CE_INPUT_ASSERT(sizeof(CeAction) == 176, "CeAction is 176 bytes");
-
-CE_INPUT_ASSERT(offsetof(CeAnswer, point) == 16, "CeAnswer.point");
+CE_INPUT_ASSERT(offsetof(CeAnswer, cursor) == 16, "CeAnswer.cursor");
 CE_INPUT_ASSERT(offsetof(CeAnswer, camera) == 32, "CeAnswer.camera");
-CE_INPUT_ASSERT(offsetof(CeAnswer, transform) == 152, "CeAnswer.transform");
-CE_INPUT_ASSERT(offsetof(CeAnswer, laser) == 280, "CeAnswer.laser");
-CE_INPUT_ASSERT(offsetof(CeAnswer, hover) == 304, "CeAnswer.hover");
-CE_INPUT_ASSERT(offsetof(CeAnswer, hover_points) == 312, "CeAnswer.hover_points");
-CE_INPUT_ASSERT(offsetof(CeAnswer, gesture_name) == 440, "CeAnswer.gesture_name");
-CE_INPUT_ASSERT(offsetof(CeAnswer, action) == 448, "CeAnswer.action");
-CE_INPUT_ASSERT(sizeof(CeAnswer) == 624, "CeAnswer is 624 bytes");
+CE_INPUT_ASSERT(offsetof(CeAnswer, drag) == 56, "CeAnswer.drag");
+CE_INPUT_ASSERT(offsetof(CeAnswer, at) == 72, "CeAnswer.at");
+CE_INPUT_ASSERT(offsetof(CeAnswer, box) == 88, "CeAnswer.box");
+CE_INPUT_ASSERT(offsetof(CeAnswer, value) == 120, "CeAnswer.value");
+CE_INPUT_ASSERT(offsetof(CeAnswer, pair) == 128, "CeAnswer.pair");
+CE_INPUT_ASSERT(offsetof(CeAnswer, name) == 144, "CeAnswer.name");
+CE_INPUT_ASSERT(offsetof(CeAnswer, gesture_name) == 176, "CeAnswer.gesture_name");
+CE_INPUT_ASSERT(offsetof(CeAnswer, nums) == 208, "CeAnswer.nums");
+CE_INPUT_ASSERT(offsetof(CeAnswer, xform) == 272, "CeAnswer.xform");
+CE_INPUT_ASSERT(offsetof(CeAnswer, xform_state) == 336, "CeAnswer.xform_state");
+CE_INPUT_ASSERT(sizeof(CeAnswer) == 344, "CeAnswer is 344 bytes");
 
 #undef CE_INPUT_ASSERT
 

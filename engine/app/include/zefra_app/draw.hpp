@@ -68,7 +68,8 @@ struct TimedPoint {
 std::vector<board::ChromePath> laser_strokes(const std::vector<TimedPoint>& points, double clock,
                                              double zoom);
 
-// Writes an output into the action slots of the answer record (the list pointer aims into `out`).
-void encode(const Out& out, CeAction& action);
+// Writes an output's head into the answer record: code into action_code, first and second into
+// pair, box, and angle into value. The list stays with the output.
+void encode(const Out& out, CeAnswer& answer);
 
 }  // namespace zefra_app::draw

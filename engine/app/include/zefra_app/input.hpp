@@ -114,12 +114,14 @@ struct Answer {
   std::optional<bool> scale_mode, space_pan;
   int gesture = 0;
 
-  // Storage behind the C record's pointers.
-  mutable std::vector<double> c_hover, c_chrome;
 };
 
-// Fills the C answer; its pointers aim into `a`, valid while `a` lives unchanged.
+// Fills the C answer from `a` alone: everything but what the engine adds (pixel-session and
+// brush bits, a transform box to clear, the snap-target request). The answer's number lists are
+// not part of the record.
 void to_c(const Answer& a, CeAnswer& out);
+// The action's number list: an operation's numbers past the eighth, then the marked smart rings.
+std::vector<double> action_list(const Answer& a);
 
 // The select-tool gesture in progress.
 struct Drag {

@@ -13,7 +13,8 @@
  *   ce_plan.h       Planning and measuring: import placement, drag measures, picture facts.
  *   ce_render.h     Canvas renderer: the engine handle and its render thread, the element table
  *                   and its edits, hit and selection queries, statistics and read-back.
- *   ce_app.h        Board index: the input state machine's rows beside the element table.
+ *   ce_app.h        Canvas input: input events and their answers, the board index the input
+ *                   state machine hit-tests against, picking, carrying and back to content.
  *   ce_vector.h     Vector and line geometry: vector outlines as SVG, line and arrow outlines
  *                   for the rasteriser and the renderer.
  *

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app_ffi/app_side.hpp"
 #include "fixtures.hpp"
 #include "zefra_engine/ce_app.h"
 
@@ -15,7 +16,7 @@ namespace {
 using test::Headless;
 using test::row_at;
 
-zefra_app::board::Board& index_of(Headless& h) { return h.engine->shared->app.board; }
+zefra_app::board::Board& index_of(Headless& h) { return h.engine->app->app.board; }
 
 CeAppItem item_at(double x, double y, uint32_t kind = 3) {
   CeAppItem it{};

@@ -13,6 +13,7 @@
 #include "tessary_core/scene_store.hpp"
 #include "tessary_engine/feeder.hpp"
 #include "x11_surface.hpp"
+#include "zefra_engine/ce_app.h"
 
 namespace tessary_canvas {
 
@@ -45,6 +46,7 @@ CanvasView::CanvasView(SceneStore& scene, bool scripted, QWidget* parent)
   setAttribute(Qt::WA_NoSystemBackground);
   setAttribute(Qt::WA_OpaquePaintEvent);
   setFocusPolicy(Qt::StrongFocus);
+  setMouseTracking(true);  // pointer moves without a button feed hover
   setMinimumSize(1, 1);
 
   std::weak_ptr<int> alive = alive_;
@@ -60,6 +62,12 @@ CanvasView::CanvasView(SceneStore& scene, bool scripted, QWidget* parent)
   scene_.indexTable = [this, alive]() -> std::shared_ptr<const Index> {
     if (alive.expired()) return std::make_shared<const Index>();
     return indexOf_;
+  };
+  // Without a renderer there is no state machine: nothing is answered.
+  inputRoad = [this](const CeEvent& e, const char* text, CeAnswer& out) {
+    if (!engine_) return false;
+    ce_input(engine_, &e, text, &out);
+    return true;
   };
 }
 

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 
+#include "canvas_fixtures.hpp"
 #include "tessary_canvas/canvas_view.hpp"
 #include "tessary_core/scene_store.hpp"
 #include "tessary_engine/feeder.hpp"
@@ -16,16 +17,7 @@ namespace {
 using tessary_core::CanvasElement;
 using Kind = CanvasElement::Kind;
 
-QApplication& canvasApp() {
-  static QApplication* app = [] {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static int argc = 1;
-    static char name[] = "tessary_canvas_tests";
-    static char* argv[] = {name, nullptr};
-    return new QApplication(argc, argv);
-  }();
-  return *app;
-}
+using canvas_fixtures::app;
 
 CanvasElement box(const std::string& id, double x, double y) {
   CanvasElement e(id, id[0] == 'E' ? Kind::ellipse : Kind::rectangle);
@@ -41,7 +33,7 @@ tessary_core::BoardDocument board(int n) {
 }
 
 struct Shown {
-  QApplication& app = canvasApp();
+  QApplication& application = app();
   tessary_core::SceneStore scene;
   CanvasView view{scene, true};
   Shown() {

@@ -4,19 +4,24 @@
 // and follows the window's visibility. One view per main window, on the main thread only.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include <QWidget>
+#include <nlohmann/json_fwd.hpp>
 
 #include "tessary_core/board.hpp"
 #include "tessary_core/rgba.hpp"
+#include "tessary_canvas/input_record.hpp"
+#include "zefra_app/ce_input.h"
 #include "zefra_engine/ce_render.h"
 
 namespace tessary_core {
@@ -28,8 +33,43 @@ class Feeder;
 
 namespace tessary_canvas {
 
+// The editor's switches that the canvas reads into its input records and flips for key
+// commands. `changed` runs after the canvas flips one.
+struct CanvasSettings {
+  int tool = 0;  // 0: the select tool
+  bool viewOnly = false;
+  bool snapEnabled = true;
+  bool showGrid = false;
+  bool wheelZooms = true;
+  bool rightDragPans = true;
+  bool showShortcuts = false;
+  bool zen = false;
+  bool showStats = false;
+  bool showRulers = false;
+  bool showPalette = false;
+  bool scaleTool = false;
+  std::function<void()> changed;
+};
+
+// A live transform of the selection: scaling about (ax, ay) along a frame turned by th, then a
+// rotation by phi about (px, py). Identity is sx = sy = 1 and phi = 0.
+struct XForm {
+  double ax = 0, ay = 0, th = 0, sx = 1, sy = 1, px = 0, py = 0, phi = 0;
+  bool identity() const;
+  friend bool operator==(const XForm&, const XForm&) = default;
+};
+
 class CanvasView : public QWidget {
  public:
+  // The gesture of the current pointer press.
+  enum class Drag {
+    none, endpoint, flow, bend, gradient, move, marquee, pan, resize, rotate, pathPoint, spacing,
+    smartGap, smartRing, cornerRadius
+  };
+  // Fills the answer to one input record; false when nothing answered (no state machine). The
+  // engine's input export by default.
+  using InputRoad = std::function<bool(const CeEvent&, const char* text, CeAnswer&)>;
+
   // The view over `scene`, which must outlive it. The renderer is made when the view is first
   // shown; `scripted` runs keep drawing while the window is covered.
   explicit CanvasView(tessary_core::SceneStore& scene, bool scripted = false,
@@ -77,11 +117,82 @@ class CanvasView : public QWidget {
   // Makes the renderer now when the view is shown and has none (also called by showEvent).
   void attachRenderer();
 
+  // ---- board operations (core_commands.cpp) ----
+  CanvasSettings editor;
+  // One committed board operation named `op` with its undo label; `shifted` names elements the
+  // view has already moved on screen. Runs through the scene store, then syncs the renderer.
+  void coreOp(const std::string& label, const std::string& op, nlohmann::json params,
+              const std::optional<std::set<std::string>>& shifted = std::nullopt);
+  // Moves the selection by (dx, dy) board points as one "Move" step.
+  void nudge(double dx, double dy);
+  // Duplicates the selection in place during a move drag so the drag carries the copies.
+  void duplicateSelection();
+  // Hugs a text box's content along the double-clicked grip's axis (edges 0 and 2: height).
+  void fitTextBox(const std::string& id, bool edgeGrip, int grip);
+  // Commits the live transform as one board operation; an identity one only clears it.
+  void commitXForm(const std::string& name, bool keepChildren);
+  // Lands a move the board library runs, at the board point where the pointer was released.
+  void endCoreMove(double x, double y, std::uint64_t mods);
+
+  // ---- input answers (answer_ops.cpp) ----
+  // Runs the operation an answer names (Op actions); other actions and names do nothing.
+  void runOp(const CeAnswer& answer);
+  // Runs a named canvas action with its two numbers; unknown names do nothing.
+  void perform(const std::string& name, double x, double y);
+
+  // ---- camera and gesture timing (camera_moves.cpp) ----
+  // Animates to `target` over `seconds` (a jump without a renderer, with reduced motion or no
+  // duration); the scene holds the target at once.
+  void glideCamera(const tessary_core::Camera& target, double seconds);
+  // Ends a running glide where it is and keeps that camera.
+  void stopCameraGlide();
+  // Zooms by `factor` about a view point, within [0.002, 40].
+  void zoom(double factor, tessary_core::Point view);
+  void zoomTo(const tessary_core::CanvasElement& element);
+  // Fits the board's content with a margin, gliding when `animated`.
+  void zoomToFit(bool animated, double seconds);
+  // Reduced motion for tests: set overrides the desktop's setting.
+  static std::optional<bool> testReduceMotion;
+
+  void gestureBegin(const std::string& name);
+  // A scroll or magnify tick: begins a gesture named `name` when none runs and ends it 0.3 s
+  // after the last tick (at once when `ended`).
+  void gestureTick(const std::optional<std::string>& name, bool ended);
+  void gestureEnd();
+  // Notes one input event's time (seconds) of the running gesture.
+  void gestureEvent(double seconds);
+  const std::optional<std::string>& gestureName() const { return gestureName_; }
+  // Where finished gestures are logged, one line each ("gesture.log" in the caches by default).
+  std::filesystem::path gestureLogPath;
+
+  // ---- input records (input_road.cpp) ----
+  InputRoad inputRoad;
+  // A record of this view's state for one event at view point `view`.
+  CeEvent record(int kind, int stage, tessary_core::Point view, std::uint64_t mods,
+                 int clicks = 1, std::uint32_t button = 0) const;
+  std::uint64_t inputContext() const;
+  // Sends one record and applies its answer; all zeros when nothing answered.
+  CeAnswer send(const CeEvent& event, const std::string& text = {});
+  Drag drag() const { return drag_; }
+  const std::optional<XForm>& xform() const { return xform_; }
+  tessary_core::Point dragOffset() const { return dragOffset_; }
+  const std::set<std::string>& carried() const { return carried_; }
+  bool pendingCommit() const { return pendingCommit_; }
+
  protected:
   QPaintEngine* paintEngine() const override { return nullptr; }
   void paintEvent(QPaintEvent*) override {}
   void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  // Pointer and key input (pointer_input.cpp, key_input.cpp).
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   void heldSync();
@@ -90,6 +201,23 @@ class CanvasView : public QWidget {
   void applyOffScreen();
   bool oneEdit(std::int64_t revision) const;
   void rebuildIndex();
+  // The board's revision and element count when a live gesture began.
+  struct ViewMark {
+    std::int64_t revision = 0;
+    std::int64_t count = 0;
+  };
+  void applyAnswer(const CeAnswer& answer);
+  void pushSelection();
+  void press(QMouseEvent* event, int clicks);
+  void pressed(const CeAnswer& answer);
+  void dragged(QMouseEvent* event);
+  void released(QMouseEvent* event);
+  void endGesture(tessary_core::Point view);
+  void setXFormShown(const std::optional<XForm>& xf);
+  void flagsChanged(std::uint64_t mods);
+  void applyCamera(const tessary_core::Camera& c);
+  bool reducedMotion() const;
+  ViewMark freshMark();
 
   tessary_core::SceneStore& scene_;
   bool scripted_ = false;
@@ -111,6 +239,34 @@ class CanvasView : public QWidget {
   bool displayAsleep_ = false;
   std::uint32_t restLevel_ = 0;
   bool framesHeld_ = false;
+
+  // input and gestures
+  std::optional<SelectionKey> inputSelKey_;  // the selection the state machine holds
+  Drag drag_ = Drag::none;
+  bool toolPan_ = false;
+  bool moved_ = false;
+  bool spaceHeld_ = false;
+  tessary_core::Point dragOffset_;
+  std::optional<XForm> xform_;
+  std::set<std::string> carried_;
+  bool pendingCommit_ = false;
+  std::optional<tessary_core::Point> pointerCanvas_;
+  std::uint32_t pressButton_ = 0;
+  // live operations of a gesture
+  std::optional<ViewMark> textResizeBefore_;
+  std::optional<tessary_core::CanvasElement> textResizeBase_;
+  std::optional<std::pair<std::string, ViewMark>> liveFrameResize_;
+  std::optional<ViewMark> spacingBefore_;
+  std::optional<ViewMark> styleBefore_;
+  std::optional<std::pair<std::string, tessary_core::Point>> spacingTip_;
+  // gesture timing
+  std::optional<std::string> gestureName_;
+  std::optional<std::pair<double, CeStats>> gestureStart_;
+  std::vector<double> eventGaps_;
+  double lastEvent_ = 0;
+  tessary_core::Point panFingers_, panMomentum_;
+  std::optional<tessary_core::Camera> panCamera_;
+  std::shared_ptr<int> gestureIdle_;
 };
 
 }  // namespace tessary_canvas
