@@ -7,11 +7,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
 
 #include <QApplication>
+
+#include "tessary_app/app_delegate.hpp"
+#include "tessary_app/launch.hpp"
+#include "tessary_app/settings.hpp"
 
 namespace app_test {
 
@@ -64,6 +69,19 @@ inline fs::path redBoard(const fs::path& folder) {
        R"("height":300,"fillColor":"#E01010FF","strokeWidth":0}],)"
        R"("camera":{"originX":0,"originY":0,"zoom":1}})");
   return folder;
+}
+
+// A scripted run (private data root and settings under `tmp`) that opens `board`.
+inline std::unique_ptr<tessary_app::AppDelegate> launchOn(const TempDir& tmp,
+                                                        const fs::path& board) {
+  qtApp();
+  tessary_app::Launch::replace(
+      {"tessary", "--shots", (tmp.path / "shots").string(), "--board", board.string()},
+      {{"TMPDIR", tmp.path.string()}});
+  tessary_app::startSettings();
+  auto app = std::make_unique<tessary_app::AppDelegate>();
+  app->applicationDidFinishLaunching();
+  return app;
 }
 
 }  // namespace app_test

@@ -22,16 +22,6 @@ namespace {
 using app_test::TempDir;
 namespace fs = std::filesystem;
 
-std::unique_ptr<AppDelegate> launchInputBoard(const TempDir& tmp, const fs::path& board) {
-  app_test::qtApp();
-  Launch::replace({"tessary", "--shots", (tmp.path / "shots").string(), "--board", board.string()},
-                  {{"TMPDIR", tmp.path.string()}});
-  startSettings();
-  auto app = std::make_unique<AppDelegate>();
-  app->applicationDidFinishLaunching();
-  return app;
-}
-
 void mouse(QWidget* w, QEvent::Type type, QPointF at, Qt::MouseButtons held) {
   QMouseEvent e(type, at, w->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
   QCoreApplication::sendEvent(w, &e);
@@ -52,7 +42,7 @@ tessary_core::Point r1(const tessary_core::SceneStore& scene) {
 TEST(BoardInput, DragWheelAndKeysEditTheBoardWithNamedUndoStepsAndItIsSaved) {
   TempDir tmp;
   const fs::path board = app_test::redBoard(tmp.path / "Red.zefraboard");  // R1 at (100, 100)
-  auto app = launchInputBoard(tmp, board);
+  auto app = app_test::launchOn(tmp, board);
   tessary_canvas::CanvasView* canvas = app->canvas;
   if (!canvas->engine()) GTEST_SKIP() << "no renderer, so no input state machine";
   ASSERT_TRUE(app->scene.coreShadow());

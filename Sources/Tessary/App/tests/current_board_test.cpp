@@ -20,17 +20,6 @@ namespace {
 using app_test::TempDir;
 namespace fs = std::filesystem;
 
-// A scripted run (private data root under `tmp`) that opens `board`.
-std::unique_ptr<AppDelegate> launchOn(const TempDir& tmp, const fs::path& board) {
-  app_test::qtApp();
-  Launch::replace({"tessary", "--shots", (tmp.path / "shots").string(), "--board", board.string()},
-                  {{"TMPDIR", tmp.path.string()}});
-  startSettings();
-  auto app = std::make_unique<AppDelegate>();
-  app->applicationDidFinishLaunching();
-  return app;
-}
-
 fs::file_time_type stamp(const fs::path& p) { return fs::last_write_time(p); }
 
 void settle(AppDelegate& app) {
@@ -48,7 +37,7 @@ tessary_core::CanvasElement square(const std::string& id) {
 TEST(CurrentBoard, OpeningAndSavingAnUnchangedBoardDoesNotRewriteIt) {
   TempDir tmp;
   const fs::path board = app_test::redBoard(tmp.path / "Red.zefraboard");
-  auto app = launchOn(tmp, board);
+  auto app = app_test::launchOn(tmp, board);
   ASSERT_EQ(app->canvas->boardFolder, board);
   ASSERT_EQ(app->scene.doc.elements.size(), 1u);
   settle(*app);
@@ -65,7 +54,7 @@ TEST(CurrentBoard, OpeningAndSavingAnUnchangedBoardDoesNotRewriteIt) {
 TEST(CurrentBoard, AnEditReachesThePackageThroughTheAutosave) {
   TempDir tmp;
   const fs::path board = app_test::redBoard(tmp.path / "Red.zefraboard");
-  auto app = launchOn(tmp, board);
+  auto app = app_test::launchOn(tmp, board);
   settle(*app);
   const auto before = stamp(board / "board.json");
   app->scene.add("Add", {square("S1")});
@@ -85,7 +74,7 @@ TEST(CurrentBoard, AnEditReachesThePackageThroughTheAutosave) {
 TEST(CurrentBoard, AFailedSaveIsShownAndEndsTheQuitWithAFailureCode) {
   TempDir tmp;
   const fs::path board = app_test::redBoard(tmp.path / "Red.zefraboard");
-  auto app = launchOn(tmp, board);
+  auto app = app_test::launchOn(tmp, board);
   settle(*app);
   // A folder where the board file goes makes every write of it fail.
   fs::remove(board / "board.json");
@@ -108,7 +97,7 @@ TEST(CurrentBoard, AFailedSaveIsShownAndEndsTheQuitWithAFailureCode) {
 TEST(CurrentBoard, AQueuedSaveFollowsARenameAndIsDroppedForARemovedBoard) {
   TempDir tmp;
   const fs::path board = app_test::redBoard(tmp.path / "Red.zefraboard");
-  auto app = launchOn(tmp, board);
+  auto app = app_test::launchOn(tmp, board);
   settle(*app);
   // Holds the save queue so that the board moves between the request and the write.
   auto hold = [] {
