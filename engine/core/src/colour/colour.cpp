@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <limits>
 
+#include "quadrel_doc/unicode_space.hpp"
+
 namespace zefra_core::colour {
 
 namespace {
@@ -107,52 +109,6 @@ double distance(const Lab& p, const Lab& q) {
   return std::sqrt(dl * dl + da * da + db * db);
 }
 
-// The code point of the UTF-8 sequence starting at `i` and its length; none when malformed.
-bool decode_at(std::string_view s, std::size_t i, char32_t& cp, std::size_t& len) {
-  const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned char c = b(i);
-  if (c < 0x80) {
-    cp = c;
-    len = 1;
-    return true;
-  }
-  len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
-  if (len == 0 || i + len > s.size()) return false;
-  cp = c & (0x7F >> len);
-  for (std::size_t k = 1; k < len; ++k) {
-    if ((b(i + k) & 0xC0) != 0x80) return false;
-    cp = (cp << 6) | (b(i + k) & 0x3F);
-  }
-  return true;
-}
-
-bool is_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-         c == 0x205F || c == 0x3000;
-}
-
-std::string_view trim(std::string_view s) {
-  for (;;) {
-    char32_t cp = 0;
-    std::size_t len = 0;
-    if (s.empty() || !decode_at(s, 0, cp, len) || !is_space(cp)) break;
-    s.remove_prefix(len);
-  }
-  for (;;) {
-    // The last sequence starts at the last byte that is not a continuation byte.
-    std::size_t start = s.size();
-    while (start > 0 && (static_cast<unsigned char>(s[start - 1]) & 0xC0) == 0x80) --start;
-    if (start == 0) break;
-    --start;
-    char32_t cp = 0;
-    std::size_t len = 0;
-    if (!decode_at(s, start, cp, len) || start + len != s.size() || !is_space(cp)) break;
-    s.remove_suffix(len);
-  }
-  return s;
-}
-
 int hex_digit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -186,7 +142,7 @@ std::string hex(const Rgb& rgb) {
 }
 
 std::optional<Rgb> parse_hex(std::string_view text) {
-  text = trim(text);
+  text = quadrel_doc::trim_unicode_space(text);
   while (!text.empty() && text.front() == '#') text.remove_prefix(1);
   if (text.size() < 6) return std::nullopt;
   std::string_view digits = text.substr(0, 6);
