@@ -26,14 +26,9 @@ using qd::node::Node;
 using fixtures::rect;
 using fixtures::frame;
 using fixtures::in;
+using fixtures::id;
+using fixtures::node;
 
-NodeId id(const Session& s, const std::string& element) {
-  const auto n = s.node(element);
-  EXPECT_TRUE(n) << element;
-  return n.value_or(NodeId{});
-}
-
-const Node& node(const Session& s, const std::string& element) { return *s.doc.get(id(s, element)); }
 
 bool exists(const Session& s, const std::string& element) {
   const auto n = s.node(element);

@@ -62,6 +62,17 @@ inline Json record(const Session& s, const std::string& id) {
   return rec.value_or(Json::object());
 }
 
+// The node of the element `element`; a failed expectation and a null id when there is none.
+inline NodeId id(const Session& s, const std::string& element) {
+  const auto n = s.node(element);
+  EXPECT_TRUE(n) << element;
+  return n.value_or(NodeId{});
+}
+
+inline const qd::node::Node& node(const Session& s, const std::string& element) {
+  return *s.doc.get(id(s, element));
+}
+
 // A board built in code: one page and nodes appended under parents by the node store.
 struct Board {
   qd::Document doc = qd::Document::make_new("Board");

@@ -29,15 +29,10 @@ using qd::node::Sizing;
 using fixtures::rect;
 using fixtures::frame;
 using fixtures::in;
-
-NodeId id(const Session& s, const std::string& element) {
-  const auto n = s.node(element);
-  EXPECT_TRUE(n) << element;
-  return n.value_or(NodeId{});
-}
+using fixtures::id;
+using fixtures::node;
 
 const Node& node(const Session& s, NodeId n) { return *s.doc.get(n); }
-const Node& node(const Session& s, const std::string& element) { return node(s, id(s, element)); }
 
 std::vector<NodeId> ids(const Session& s, std::initializer_list<const char*> elements) {
   std::vector<NodeId> out;

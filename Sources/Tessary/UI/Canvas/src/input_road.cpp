@@ -25,22 +25,19 @@ std::set<std::string> idsOfRows(const std::vector<tessary_core::CanvasElement>& 
 }  // namespace
 
 std::uint64_t CanvasView::inputContext() const {
-  std::uint64_t c = 0;
-  auto bit = [&c](bool on, std::uint64_t v) {
-    if (on) c |= v;
-  };
-  bit(editor.viewOnly, CE_CTX_VIEW_ONLY);
-  bit(editor.snapEnabled, CE_CTX_SNAP);
-  bit(editor.showGrid, CE_CTX_GRID);
-  bit(!editor.wheelZooms, CE_CTX_WHEEL_PANS);
-  bit(editor.rightDragPans, CE_CTX_SECONDARY_PANS);
-  bit(editor.showShortcuts, CE_CTX_SHORTCUTS);
-  bit(editor.zen, CE_CTX_ZEN);
-  bit(editor.scaleTool, CE_CTX_SCALE_MODE);
-  bit(scene_.coreShadow() != nullptr, CE_CTX_LIVE_LAYOUT);
-  bit(moved_, CE_CTX_SHELL_MOVE);
-  bit(xform_.has_value(), CE_CTX_SHELL_PREVIEW);
-  return c;
+  ContextState state;
+  state.viewOnly = editor.viewOnly;
+  state.snapEnabled = editor.snapEnabled;
+  state.showGrid = editor.showGrid;
+  state.wheelZooms = editor.wheelZooms;
+  state.rightDragPans = editor.rightDragPans;
+  state.showShortcuts = editor.showShortcuts;
+  state.zen = editor.zen;
+  state.scaleTool = editor.scaleTool;
+  state.coreMirror = scene_.coreShadow() != nullptr;
+  state.moved = moved_;
+  state.xform = xform_.has_value();
+  return tessary_canvas::inputContext(state);
 }
 
 CeEvent CanvasView::record(int kind, int stage, tessary_core::Point view, std::uint64_t mods,
