@@ -1,7 +1,10 @@
 // The canvas's side of the input records: one CeEvent per event built from the view's state, sent
 // along the input road, and the answer applied (selection, carried rows, gesture, live transform,
 // drag offset, camera, gesture begin and end).
+#include <algorithm>
 #include <cstring>
+
+#include <QGuiApplication>
 
 #include "tessary_canvas/canvas_view.hpp"
 #include "tessary_canvas/input_record.hpp"
@@ -40,35 +43,30 @@ std::uint64_t CanvasView::inputContext() const {
   return tessary_canvas::inputContext(state);
 }
 
-CeEvent CanvasView::record(int kind, int stage, tessary_core::Point view, std::uint64_t mods,
-                           int clicks, std::uint32_t button) const {
-  CeEvent e{};
-  e.kind = kind;
-  e.stage = stage;
-  e.button = button;
-  e.clicks = clicks < 0 ? 0 : clicks;
-  e.tool = editor.tool;
-  e.view[0] = view.x;
-  e.view[1] = view.y;
+InputArgs CanvasView::inputArgs(InputKind kind, InputStage stage, tessary_core::Point view) const {
+  InputArgs a;
+  a.kind = kind;
+  a.stage = stage;
+  a.tool = Tool(std::uint32_t(std::max(editor.tool, 0)));
+  a.view = QPointF(view.x, view.y);
   const tessary_core::Camera& c = scene_.camera();
-  e.camera[0] = c.originX;
-  e.camera[1] = c.originY;
-  e.zoom = c.zoom;
-  e.size[0] = width();
-  e.size[1] = height();
-  e.mods = mods & 0xFFFF0000ull;
-  e.context = inputContext();
-  e.selected = scene_.selection().size();
-  e.label = -1;
-  return e;
+  a.cameraX = c.originX;
+  a.cameraY = c.originY;
+  a.zoom = c.zoom;
+  a.viewSize = QSizeF(width(), height());
+  a.keyboardMods = modifierBits(QGuiApplication::keyboardModifiers());
+  a.context = inputContext();
+  a.selectionCount = scene_.selection().size();
+  return a;
 }
 
-CeAnswer CanvasView::send(const CeEvent& event, const std::string& text) {
+CeAnswer CanvasView::send(const InputArgs& args) {
+  const BuiltRecord r = buildRecord(args);
   CeAnswer answer;
   std::memset(&answer, 0, sizeof answer);
   answer.cursor = -1;
   pushSelection();
-  if (!inputRoad || !inputRoad(event, text.c_str(), answer)) return answer;
+  if (!inputRoad || !inputRoad(r.event, r.text.c_str(), answer)) return answer;
   applyAnswer(answer);
   return answer;
 }

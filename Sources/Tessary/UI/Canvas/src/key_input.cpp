@@ -20,17 +20,9 @@ bool modifierKey(int key) {
          key == Qt::Key_Alt || key == Qt::Key_AltGr || key == Qt::Key_CapsLock;
 }
 
-// The key's record fields: its code (0 without one), characters and modifier bits.
-struct KeyFields {
-  int code;
-  std::string chars;
-  std::uint64_t mods;
-};
-
-KeyFields keyFields(const QKeyEvent& event) {
-  return {keyCode(event.key(), event.modifiers()).value_or(0),
-          keyCharacters(event.key(), event.modifiers(), event.text().toStdString()),
-          modifierBits(event.modifiers()) | keyModifierBits(event.key())};
+tessary_core::Point pointerInView(const QWidget& view) {
+  const QPoint at = view.mapFromGlobal(QCursor::pos());
+  return {double(at.x()), double(at.y())};
 }
 
 }  // namespace
@@ -42,12 +34,9 @@ void CanvasView::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
     return;
   }
-  const KeyFields k = keyFields(*event);
-  const QPoint at = mapFromGlobal(QCursor::pos());
-  CeEvent e = record(CE_KIND_KEY, CE_STAGE_SELECT, {double(at.x()), double(at.y())}, k.mods);
-  e.key = k.code;
-  if (event->isAutoRepeat()) e.context |= CE_CTX_KEY_REPEAT;
-  const CeAnswer a = send(e, k.chars);
+  InputArgs args = inputArgs(InputKind::keyDown, InputStage::general, pointerInView(*this));
+  takeKeyEvent(args, *event);
+  const CeAnswer a = send(args);
   if (a.action == CE_ACTION_PASS_KEY) {
     QWidget::keyPressEvent(event);
   } else if (a.action == CE_ACTION_PERFORM) {
@@ -59,13 +48,12 @@ void CanvasView::keyReleaseEvent(QKeyEvent* event) {
   if (modifierKey(event->key())) {
     flagsChanged(modifierBits(event->modifiers()));
   } else if (!event->isAutoRepeat()) {
-    const KeyFields k = keyFields(*event);
-    if (k.code == kCodeZ || k.code == kCodeSpace || k.chars == "z" || k.chars == "Z") {
-      const QPoint at = mapFromGlobal(QCursor::pos());
-      CeEvent e = record(CE_KIND_KEY_UP, CE_STAGE_SELECT, {double(at.x()), double(at.y())}, k.mods);
-      e.key = k.code;
-      const CeAnswer a = send(e, k.chars);
-      if (k.code == kCodeSpace && a.action == CE_ACTION_PERFORM) {
+    InputArgs args = inputArgs(InputKind::keyUp, InputStage::general, pointerInView(*this));
+    takeKeyEvent(args, *event);
+    const std::uint16_t code = args.eventKeyCode;
+    if (code == kCodeZ || code == kCodeSpace || args.eventText == "z" || args.eventText == "Z") {
+      const CeAnswer a = send(args);
+      if (code == kCodeSpace && a.action == CE_ACTION_PERFORM) {
         perform(std::string(a.name, strnlen(a.name, sizeof a.name)), a.pair[0], a.pair[1]);
       }
     }
@@ -76,15 +64,14 @@ void CanvasView::keyReleaseEvent(QKeyEvent* event) {
 void CanvasView::flagsChanged(std::uint64_t mods) {
   tessary_core::Point view{};
   if (pointerCanvas_) view = scene_.camera().toView(*pointerCanvas_);
-  CeEvent e = record(CE_KIND_FLAGS, CE_STAGE_SELECT, view, mods);
+  InputArgs args = inputArgs(InputKind::flags, InputStage::general, view);
+  args.mods = mods;
   if (pointerCanvas_) {
-    e.has_at = 1;
-    e.at[0] = pointerCanvas_->x;
-    e.at[1] = pointerCanvas_->y;
+    args.at = QPointF(pointerCanvas_->x, pointerCanvas_->y);
   } else {
-    e.context |= CE_CTX_NO_POINTER;
+    args.noPointer = true;
   }
-  send(e);
+  send(args);
 }
 
 }  // namespace tessary_canvas

@@ -22,6 +22,16 @@ double eventSeconds(const QInputEvent* e) { return double(e->timestamp()) / 1000
 
 }  // namespace
 
+InputArgs CanvasView::pointerArgs(InputKind kind, InputStage stage, const QMouseEvent& event,
+                                  std::uint32_t button, int clicks) const {
+  InputArgs a = inputArgs(kind, stage, viewPoint(event.position()));
+  a.hasEvent = true;
+  a.button = button;
+  a.clickCount = clicks;
+  a.eventMods = modifierBits(event.modifiers());
+  return a;
+}
+
 void CanvasView::mousePressEvent(QMouseEvent* event) {
   const std::uint32_t button = buttonCode(event->button());
   pressButton_ = button;
@@ -29,11 +39,9 @@ void CanvasView::mousePressEvent(QMouseEvent* event) {
     press(event, 1);
     return;
   }
-  const Point v = viewPoint(event->position());
-  const std::uint64_t mods = modifierBits(event->modifiers());
   // Right and other presses are single records; an unhandled right press is left to the
   // toolkit's context menu.
-  const CeAnswer a = send(record(CE_KIND_DOWN, CE_STAGE_SELECT, v, mods, 1, button));
+  const CeAnswer a = send(pointerArgs(InputKind::press, InputStage::general, *event, button));
   if (button == 1 && !a.handled) QWidget::mousePressEvent(event);
 }
 
@@ -48,27 +56,27 @@ void CanvasView::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void CanvasView::press(QMouseEvent* event, int clicks) {
   scene_.drainCore();
-  const Point v = viewPoint(event->position());
-  const std::uint64_t mods = modifierBits(event->modifiers());
-  auto ask = [&](int stage) { return send(record(CE_KIND_DOWN, stage, v, mods, clicks)); };
+  auto ask = [&](InputStage stage) {
+    return send(pointerArgs(InputKind::press, stage, *event, 0, clicks));
+  };
 
-  ask(CE_STAGE_RESET);
+  ask(InputStage::opening);
   setFocus(Qt::MouseFocusReason);
-  ask(CE_STAGE_LINK);
-  if (ask(CE_STAGE_NAVIGATE).handled) return;
-  if (clicks == 2 && ask(CE_STAGE_DEEPER).handled) return;
+  ask(InputStage::link);
+  if (ask(InputStage::early).handled) return;
+  if (clicks == 2 && ask(InputStage::doubleClick).handled) return;
 
   moved_ = false;
   xform_.reset();
-  const CeAnswer handles = ask(CE_STAGE_SPACING);
+  const CeAnswer handles = ask(InputStage::handles);
   if (handles.handled) {
     runOp(handles);
     return;
   }
   // Stage 12 is the press question once no gradient handle took the press.
-  if (ask(CE_STAGE_CORNER).handled) return;
-  ask(CE_STAGE_LINE_END);
-  const CeAnswer general = ask(CE_STAGE_SELECT);
+  if (ask(InputStage::afterGradient).handled) return;
+  ask(InputStage::lineHandle);
+  const CeAnswer general = ask(InputStage::general);
   if (general.action == CE_ACTION_OPERATION) {
     runOp(general);
   } else {
@@ -83,24 +91,20 @@ void CanvasView::pressed(const CeAnswer&) {
 }
 
 void CanvasView::mouseMoveEvent(QMouseEvent* event) {
-  const Point v = viewPoint(event->position());
-  const std::uint64_t mods = modifierBits(event->modifiers());
   if (event->buttons() == Qt::NoButton) {
-    pointerCanvas_ = scene_.camera().toCanvas(v);
-    send(record(CE_KIND_MOVE, CE_STAGE_SELECT, v, mods));
+    pointerCanvas_ = scene_.camera().toCanvas(viewPoint(event->position()));
+    send(pointerArgs(InputKind::move, InputStage::general, *event, 0));
     return;
   }
   if (pressButton_ == 1) {
-    send(record(CE_KIND_DRAG, CE_STAGE_SELECT, v, mods, 1, 1));
+    send(pointerArgs(InputKind::drag, InputStage::general, *event, 1));
     return;
   }
   dragged(event);
 }
 
 void CanvasView::dragged(QMouseEvent* event) {
-  const Point v = viewPoint(event->position());
-  const std::uint64_t mods = modifierBits(event->modifiers());
-  auto drag = [&] { return send(record(CE_KIND_DRAG, CE_STAGE_SELECT, v, mods, 1)); };
+  auto drag = [&] { return send(pointerArgs(InputKind::drag, InputStage::general, *event, 0)); };
   gestureEvent(eventSeconds(event));
   if (toolPan_) {
     drag();
@@ -133,15 +137,14 @@ void CanvasView::dragged(QMouseEvent* event) {
 void CanvasView::mouseReleaseEvent(QMouseEvent* event) {
   const std::uint32_t button = buttonCode(event->button());
   const Point v = viewPoint(event->position());
-  const std::uint64_t mods = modifierBits(event->modifiers());
   if (button == 1) {
-    const CeAnswer a = send(record(CE_KIND_UP, CE_STAGE_SELECT, v, mods, 1, 1));
+    const CeAnswer a = send(pointerArgs(InputKind::release, InputStage::general, *event, 1));
     if (!a.handled) QWidget::mouseReleaseEvent(event);
     return;
   }
   if (button == 2) {
     // The other buttons' drags run as primary drags; their release is a record of its own.
-    send(record(CE_KIND_UP, CE_STAGE_SELECT, v, mods, 1, 2));
+    send(pointerArgs(InputKind::release, InputStage::general, *event, 2));
     endGesture(v);
     return;
   }
@@ -151,7 +154,9 @@ void CanvasView::mouseReleaseEvent(QMouseEvent* event) {
 void CanvasView::released(QMouseEvent* event) {
   const Point v = viewPoint(event->position());
   const std::uint64_t mods = modifierBits(event->modifiers());
-  auto release = [&] { return send(record(CE_KIND_UP, CE_STAGE_SELECT, v, mods, 1)); };
+  auto release = [&] {
+    return send(pointerArgs(InputKind::release, InputStage::general, *event, 0));
+  };
   if (toolPan_) {
     release();
     endGesture(v);
@@ -204,18 +209,16 @@ void CanvasView::wheelEvent(QWheelEvent* event) {
   gestureTick(phase == Qt::ScrollEnd ? std::nullopt : std::optional<std::string>("scroll"),
               phase == Qt::ScrollEnd);
   const WheelDelta d = wheelDelta(*event);
-  CeEvent e = record(CE_KIND_SCROLL, CE_STAGE_SELECT, viewPoint(event->position()),
-                     modifierBits(event->modifiers()));
-  e.delta[0] = d.delta.x();
-  e.delta[1] = d.delta.y();
-  if (d.wheel) {
-    e.context |= CE_CTX_MOUSE_WHEEL;
-  } else {
+  InputArgs a = inputArgs(InputKind::scroll, InputStage::general, viewPoint(event->position()));
+  a.mods = modifierBits(event->modifiers());
+  a.delta = d.delta;
+  a.wheel = d.wheel;
+  if (!d.wheel) {
     Point& pan = momentum ? panMomentum_ : panFingers_;
-    pan.x += e.delta[0];
-    pan.y += e.delta[1];
+    pan.x += d.delta.x();
+    pan.y += d.delta.y();
   }
-  send(e);
+  send(a);
   event->accept();
 }
 
@@ -225,10 +228,10 @@ bool CanvasView::event(QEvent* event) {
   if (g->gestureType() == Qt::ZoomNativeGesture) {
     stopCameraGlide();
     gestureTick("pinch", false);
-    CeEvent e = record(CE_KIND_MAGNIFY, CE_STAGE_SELECT, viewPoint(g->position()),
-                       modifierBits(g->modifiers()));
-    e.delta[0] = g->value();
-    send(e);
+    InputArgs a = inputArgs(InputKind::magnify, InputStage::general, viewPoint(g->position()));
+    a.mods = modifierBits(g->modifiers());
+    a.delta = QPointF(g->value(), 0);
+    send(a);
   } else if (g->gestureType() == Qt::EndNativeGesture && gestureName_ == "pinch") {
     gestureTick(std::nullopt, true);
   }

@@ -268,7 +268,7 @@ TEST(CanvasInput, TransformCommitsSendTheRightOperationOrNothing) {
     live.xform_state = CE_XFORM_SET;
     std::copy(c.xf.begin(), c.xf.end(), live.xform);
     s.script.answers.push_back(live);
-    s.view.send(s.view.record(CE_KIND_DRAG, CE_STAGE_SELECT, {0, 0}, 0));
+    s.view.send(s.view.inputArgs(InputKind::drag, InputStage::general, {0, 0}));
     ASSERT_TRUE(s.view.xform());
     s.view.runOp(action(CE_ACTION_OPERATION, "transformEnd", {double(c.end), 0}));
     EXPECT_FALSE(s.view.xform());
@@ -283,7 +283,7 @@ TEST(CanvasInput, TransformCommitsSendTheRightOperationOrNothing) {
   const double xf[8] = {0, 20, 0, 1.5, -2, 0, 0, 0};
   std::copy(xf, xf + 8, live.xform);
   s.script.answers.push_back(live);
-  s.view.send(s.view.record(CE_KIND_DRAG, CE_STAGE_SELECT, {0, 0}, 0));
+  s.view.send(s.view.inputArgs(InputKind::drag, InputStage::general, {0, 0}));
   s.view.commitXForm("Resize", false);
   // The scale tool scales by the larger absolute factor about the anchor.
   EXPECT_DOUBLE_EQ(s.scene.doc.elements[0].width(), 80);
@@ -451,7 +451,7 @@ TEST(CanvasInput, AnswersSetTheCameraAndEditorSwitches) {
   a.camera[0] = 5, a.camera[1] = 6, a.camera[2] = 3;
   a.tool = 8;
   s.script.answers.push_back(a);
-  s.view.send(s.view.record(CE_KIND_KEY, CE_STAGE_SELECT, {0, 0}, 0));
+  s.view.send(s.view.inputArgs(InputKind::keyDown, InputStage::general, {0, 0}));
   EXPECT_EQ(s.scene.camera(), (Camera{5, 6, 3}));
   EXPECT_TRUE(s.view.editor.scaleTool);
   EXPECT_EQ(s.view.editor.tool, 8);

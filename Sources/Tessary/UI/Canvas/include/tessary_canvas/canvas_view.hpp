@@ -167,12 +167,13 @@ class CanvasView : public QWidget {
 
   // ---- input records (input_road.cpp) ----
   InputRoad inputRoad;
-  // A record of this view's state for one event at view point `view`.
-  CeEvent record(int kind, int stage, tessary_core::Point view, std::uint64_t mods,
-                 int clicks = 1, std::uint32_t button = 0) const;
+  // The record fields of this view's state for one event at view point `view`: the tool, the
+  // camera, the view size, the context, the selection count and the keyboard's modifiers. The
+  // handlers fill the event's own fields before sending.
+  InputArgs inputArgs(InputKind kind, InputStage stage, tessary_core::Point view) const;
   std::uint64_t inputContext() const;
-  // Sends one record and applies its answer; all zeros when nothing answered.
-  CeAnswer send(const CeEvent& event, const std::string& text = {});
+  // Builds the record, sends it and applies its answer; all zeros when nothing answered.
+  CeAnswer send(const InputArgs& args);
   Drag drag() const { return drag_; }
   const std::optional<XForm>& xform() const { return xform_; }
   tessary_core::Point dragOffset() const { return dragOffset_; }
@@ -208,6 +209,9 @@ class CanvasView : public QWidget {
   };
   void applyAnswer(const CeAnswer& answer);
   void pushSelection();
+  // A pointer record of `event` with the given button and click count.
+  InputArgs pointerArgs(InputKind kind, InputStage stage, const QMouseEvent& event,
+                        std::uint32_t button, int clicks = 1) const;
   void press(QMouseEvent* event, int clicks);
   void pressed(const CeAnswer& answer);
   void dragged(QMouseEvent* event);
