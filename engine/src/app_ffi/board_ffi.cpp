@@ -9,6 +9,7 @@
 #include "app_ffi/app_side.hpp"
 #include "core_ffi/frame.hpp"
 #include "render/table.hpp"
+#include "zefra_app/small.hpp"
 #include "zefra_engine/ce_app.h"
 
 namespace zefra_engine {
@@ -246,6 +247,51 @@ size_t ce_app_followers(CeEngine* engine, uint32_t* dst, size_t cap) {
   return with_app(engine, "ce_app_followers", size_t(0), [&](zefra_app::input::App& app) {
     return copy_rows(app.board.followers(), dst, cap);
   });
+}
+
+int64_t ce_app_query(CeEngine* engine, int32_t type, const CeEvent* event, double* dst,
+                     size_t cap) {
+  if (!event) return 0;
+  return with_app(engine, "ce_app_query", int64_t(0), [&](zefra_app::input::App& app) {
+    const std::vector<double> v = app.query(type, ze::app_ffi::to_event(*event, ""));
+    if (dst) std::copy_n(v.begin(), std::min(cap, v.size()), dst);
+    return int64_t(v.size());
+  });
+}
+
+int64_t ce_app_plus_frame(CeEngine* engine, size_t count) {
+  return with_app(engine, "ce_app_plus_frame", int64_t(-1), [&](zefra_app::input::App& app) {
+    const std::optional<uint32_t> r = app.board.plus_frame(count);
+    return r ? int64_t(*r) : int64_t(-1);
+  });
+}
+
+int64_t ce_app_small(CeEngine* engine, const char* op, const double* nums, size_t n,
+                     const char* text, const uint32_t* ints, size_t m, double* dst, size_t cap,
+                     char* out_text, size_t out_size) {
+  if (!op) return -2;
+  zefra_app::small::Answer answer;
+  const bool ran = with_app(engine, "ce_app_small", false, [&](zefra_app::input::App& app) {
+    const std::vector<double> numbers = nums ? std::vector<double>(nums, nums + n)
+                                             : std::vector<double>();
+    const std::vector<uint32_t> rows = ints ? std::vector<uint32_t>(ints, ints + m)
+                                            : std::vector<uint32_t>();
+    // The same lossy UTF-8 reading as the key text of an event.
+    auto lossy = [](const char* c) { return zefra_app::input::from_c(CeEvent{}, c).chars; };
+    answer = zefra_app::small::step(app, lossy(op), numbers, text ? lossy(text) : std::string(),
+                                    rows);
+    return true;
+  });
+  if (!ran) return 0;
+  if (dst) std::copy_n(answer.numbers.begin(), std::min(cap, answer.numbers.size()), dst);
+  if (out_text && out_size > 0) {
+    size_t len = std::min(answer.text.size(), out_size - 1);
+    // Never split a UTF-8 sequence.
+    while (len > 0 && len < answer.text.size() && (answer.text[len] & 0xC0) == 0x80) --len;
+    std::memcpy(out_text, answer.text.data(), len);
+    out_text[len] = '\0';
+  }
+  return answer.code;
 }
 
 size_t ce_app_carry(CeEngine* engine, uint32_t* dst, size_t cap) {

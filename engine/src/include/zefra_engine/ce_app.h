@@ -97,6 +97,23 @@ CE_API size_t ce_app_layers_under(CeEngine* engine, uint32_t* dst, size_t cap, d
 CE_API bool ce_app_bounds(CeEngine* engine, double* out);
 /* Lines and arrows attached to a carried element and not carried themselves. */
 CE_API size_t ce_app_followers(CeEngine* engine, uint32_t* dst, size_t cap);
+/* One chrome query for the record `event` (its text empty): type 0 corner-radius dots (8
+ * numbers), 1 spacing pills (5 each), 2 the tidy-up rectangle (4), 3 layout-guide boxes (10 each;
+ * key 1 asks for shown guides), 4 spacing values (7; key 1 a gap, label the gap index or padding
+ * side, delta x the value), any other type one number: 1 when layout guides follow the zoom.
+ * Returns the count (0 for none, and for a null event). */
+CE_API int64_t ce_app_query(CeEngine* engine, int32_t type, const CeEvent* event, double* dst,
+                            size_t cap);
+/* The row of the frame beside which an add-frame control shows for a selection of `count`
+ * elements, or all ones. */
+CE_API int64_t ce_app_plus_frame(CeEngine* engine, size_t count);
+
+/* One small-tool step `op` (null op: -2) with its numbers, text (null: empty) and rows: at most
+ * cap numbers go to dst, the text to out_text cut to out_size - 1 bytes on a UTF-8 boundary and
+ * NUL-terminated. Returns the step's code. */
+CE_API int64_t ce_app_small(CeEngine* engine, const char* op, const double* nums, size_t n,
+                            const char* text, const uint32_t* ints, size_t m, double* dst,
+                            size_t cap, char* out_text, size_t out_size);
 
 /* ---- Carrying, grips and zoom ------------------------------------------------------------ */
 

@@ -70,6 +70,8 @@ void CanvasView::duplicateSelection() {
   if (scene_.selection().empty() || !scene_.coreShadow()) return;
   // The copies become the selection, so the running drag carries them.
   coreOp("Duplicate", "duplicate", Json{{"inPlace", true}});
+  carried_ = carryNow();
+  sendSnapTargets();
 }
 
 void CanvasView::fitTextBox(const std::string& id, bool edgeGrip, int grip) {

@@ -199,6 +199,7 @@ BuiltRecord buildRecord(const InputArgs& a) {
   if (kind >= 4 && kind <= 8) e.clicks = 1;
   else e.clicks = a.hasEvent ? std::max(a.clickCount, 0) : 1;
   if (a.newTool) e.key = std::int32_t(*a.newTool);
+  else if (a.key) e.key = *a.key;
   else if (keyRecord && a.hasEvent) e.key = a.eventKeyCode;
   e.tool = std::int32_t(a.tool ? std::uint32_t(*a.tool) : 0u);
   e.view[0] = a.view.x(), e.view[1] = a.view.y();

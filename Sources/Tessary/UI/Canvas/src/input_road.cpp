@@ -139,6 +139,14 @@ void CanvasView::applyAnswer(const CeAnswer& a) {
   toolPan_ = a.gesture == 4;
   if (f & CE_FLAG_DRAG) dragOffset_ = {a.drag[0], a.drag[1]};
   if (f & CE_FLAG_CAMERA) applyCamera({a.camera[0], a.camera[1], a.camera[2]});
+  if (f & CE_FLAG_HOVER) {
+    hoverShape_ = chrome::hoverShape(fetchList(engine_, CE_LIST_HOVER), (f & CE_FLAG_HOVER_CLOSED) != 0);
+    if (onViewChange) onViewChange();
+  }
+  if (f & CE_FLAG_MEASURES) {
+    measures_ = chrome::measures(fetchList(engine_, CE_LIST_MEASURES));
+    if (onViewChange) onViewChange();
+  }
   if (f & CE_FLAG_SET_SPACE) spaceHeld_ = (f & CE_FLAG_SPACE) != 0;
   if ((f & CE_FLAG_TOOL) && a.tool < 24 && int(a.tool) != editor.tool) {
     editor.tool = int(a.tool);
@@ -148,6 +156,7 @@ void CanvasView::applyAnswer(const CeAnswer& a) {
     editor.scaleTool = (f & CE_FLAG_SCALE_TOOL) != 0;
     if (editor.changed) editor.changed();
   }
+  if (a.cursor >= 0) setCursorCode(a.cursor);
   if (f & CE_FLAG_GESTURE_BEGIN) {
     gestureBegin(std::string(a.gesture_name, strnlen(a.gesture_name, sizeof a.gesture_name)));
   }

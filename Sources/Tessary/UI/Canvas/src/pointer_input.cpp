@@ -7,6 +7,7 @@
 #include <QWheelEvent>
 
 #include "tessary_canvas/canvas_view.hpp"
+#include "tessary_canvas/cursors.hpp"
 #include "tessary_canvas/input_record.hpp"
 #include "tessary_core/scene_store.hpp"
 
@@ -84,16 +85,27 @@ void CanvasView::press(QMouseEvent* event, int clicks) {
   }
 }
 
-void CanvasView::pressed(const CeAnswer&) {
+void CanvasView::pressed(const CeAnswer& answer) {
   if (drag_ != Drag::move) return;
   dragOffset_ = {};
   sync();
+  if (answer.flags & CE_FLAG_SNAP_TARGETS) sendSnapTargets();
 }
 
 void CanvasView::mouseMoveEvent(QMouseEvent* event) {
   if (event->buttons() == Qt::NoButton) {
-    pointerCanvas_ = scene_.camera().toCanvas(viewPoint(event->position()));
-    send(pointerArgs(InputKind::move, InputStage::general, *event, 0));
+    if (inputLocked) {
+      updateHoverOutline(std::nullopt);
+      setCursor(lockedCursor.value_or(cursors::pointer()));
+      return;
+    }
+    const Point v = viewPoint(event->position());
+    pointerCanvas_ = scene_.camera().toCanvas(v);
+    const std::optional<std::size_t> label =
+        drag_ == Drag::none ? hoverLabelAt(v) : std::nullopt;
+    InputArgs args = pointerArgs(InputKind::move, InputStage::general, *event, 0);
+    if (label) args.label = std::int64_t(*label);
+    send(args);
     return;
   }
   if (pressButton_ == 1) {
@@ -195,11 +207,12 @@ void CanvasView::released(QMouseEvent* event) {
   endGesture(v);
 }
 
-void CanvasView::endGesture(Point) {
+void CanvasView::endGesture(Point view) {
   drag_ = Drag::none;
   toolPan_ = false;
   if (onViewChange) onViewChange();
   gestureEnd();
+  updateCursor(view);
 }
 
 void CanvasView::wheelEvent(QWheelEvent* event) {

@@ -230,7 +230,11 @@ TEST(CanvasInput, ADraggedMoveLandsAsOneMoveStepThatUndoRestores) {
       if (e.kind == CE_KIND_DOWN) stages.push_back(e.stage);
     }
     EXPECT_EQ(stages, (std::vector<int>{5, 13, 0, 11, 12, 7, 4}));
-    EXPECT_EQ(s.script.events.back().kind, CE_KIND_UP);
+    ASSERT_GE(s.script.events.size(), 2u);
+    EXPECT_EQ(s.script.events[s.script.events.size() - 2].kind, CE_KIND_UP);
+    // The gesture's end asks for the cursor where the pointer was released.
+    EXPECT_EQ(s.script.events.back().kind, CE_KIND_CURSOR);
+    EXPECT_DOUBLE_EQ(s.script.events.back().view[0], 150);
     EXPECT_EQ(s.view.drag(), CanvasView::Drag::none);
     EXPECT_DOUBLE_EQ(s.view.dragOffset().x, 0);
     EXPECT_DOUBLE_EQ(s.at("r1").x, 130);

@@ -15,11 +15,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include <QCursor>
 #include <QWidget>
 #include <nlohmann/json_fwd.hpp>
 
 #include "tessary_core/board.hpp"
 #include "tessary_core/rgba.hpp"
+#include "tessary_canvas/canvas_chrome.hpp"
 #include "tessary_canvas/input_record.hpp"
 #include "zefra_app/ce_input.h"
 #include "zefra_engine/ce_render.h"
@@ -134,6 +136,15 @@ class CanvasView : public QWidget {
   // Lands a move the board library runs, at the board point where the pointer was released.
   void endCoreMove(double x, double y, std::uint64_t mods);
 
+  // ---- frame add (frame_add.cpp) ----
+  // The frame beside which an add-frame control is offered now: the one selected top-level
+  // frame, with the select tool and no gesture running.
+  std::optional<tessary_core::CanvasElement> frameAddTarget();
+  // Adds a new frame over the board rectangle as one "Add frame" step.
+  void addFrameBeside(double x, double y, double width, double height);
+  // The base name with the next free number ("Frame 3"), counted by the board library.
+  std::string uniqueName(const std::string& base);
+
   // ---- input answers (answer_ops.cpp) ----
   // Runs the operation an answer names (Op actions); other actions and names do nothing.
   void runOp(const CeAnswer& answer);
@@ -164,6 +175,50 @@ class CanvasView : public QWidget {
   const std::optional<std::string>& gestureName() const { return gestureName_; }
   // Where finished gestures are logged, one line each ("gesture.log" in the caches by default).
   std::filesystem::path gestureLogPath;
+
+  // ---- hover, measures, handles and queries (hover.cpp) ----
+  // Row indexes are positions in `sent()`; none for a row the renderer has not been sent.
+  std::optional<std::size_t> hit(tessary_core::Point board);
+  // All rows under the point, top-most first.
+  std::vector<std::size_t> layersUnder(tessary_core::Point board);
+  // What a click on `row` selects when it reaches into groups and frames.
+  std::optional<std::set<std::string>> pickMembers(std::size_t row, bool deep, bool doubleClick,
+                                                   bool deeper);
+  std::optional<GripHit> gripHit(tessary_core::Point view);
+  // One chrome query with the neutral record `args` (from `queryArgs`); empty without an engine.
+  std::vector<double> query(std::uint32_t type, const InputArgs& args);
+  InputArgs queryArgs() const;
+  std::vector<SpacingHandle> spacingHandles();
+  std::optional<std::array<tessary_core::Point, 4>> cornerRadiusDots();
+  std::optional<std::array<double, 4>> tidyPillRect();
+  std::vector<GuideBox> layoutGuideBoxes();
+  bool layoutGuidesFollowZoom();
+  // Starts carrying the selection; the carried ids.
+  std::set<std::string> carryNow();
+  // Sends the board's guide lines as snap targets.
+  void sendSnapTargets();
+  // Asks the state machine for the cursor at a view point and shows it.
+  void updateCursor(tessary_core::Point view);
+  // Shows cursor `code` of an answer (0 and unknown codes: the standard pointer).
+  void setCursorCode(int code);
+  int cursorCode() const { return cursorCode_; }
+  // The hover outline at a board point; none clears it (no real pointer).
+  void updateHoverOutline(std::optional<tessary_core::Point> board);
+  // The row of the frame label under a view point, kept in `hoverLabel`.
+  std::optional<std::size_t> hoverLabelAt(std::optional<tessary_core::Point> view);
+  // Distance measures at a board point, measured as with Option held when `alt`.
+  void updateMeasures(std::optional<tessary_core::Point> board, bool alt);
+  const std::optional<HoverShape>& hoverShape() const { return hoverShape_; }
+  const std::vector<Measure>& measures() const { return measures_; }
+  const std::optional<std::string>& hoverLabel() const { return hoverLabel_; }
+  // The frame label under a view point (its row); none until frame labels are drawn.
+  std::function<std::optional<std::int64_t>(tessary_core::Point view)> frameLabelHit;
+  // While set a browsing mode owns the canvas: no input reaches the board, the pointer shows
+  // `lockedCursor` (the standard pointer when none).
+  bool inputLocked = false;
+  std::optional<QCursor> lockedCursor;
+  // Layout guides are drawn (one switch for the whole program).
+  static bool layoutGuidesShown;
 
   // ---- input records (input_road.cpp) ----
   InputRoad inputRoad;
@@ -263,6 +318,11 @@ class CanvasView : public QWidget {
   std::optional<ViewMark> spacingBefore_;
   std::optional<ViewMark> styleBefore_;
   std::optional<std::pair<std::string, tessary_core::Point>> spacingTip_;
+  // hover and measures
+  std::optional<HoverShape> hoverShape_;
+  std::vector<Measure> measures_;
+  std::optional<std::string> hoverLabel_;
+  int cursorCode_ = 0;
   // gesture timing
   std::optional<std::string> gestureName_;
   std::optional<std::pair<double, CeStats>> gestureStart_;

@@ -113,6 +113,7 @@ struct InputArgs {
   std::uint64_t eventMods = 0;        // the event's modifier bits
   std::uint64_t keyboardMods = 0;     // the keyboard's current modifier bits
   std::optional<Tool> newTool;
+  std::optional<std::int32_t> key;    // the record's key field where a query uses it as a flag
   std::optional<Tool> tool;           // the editor's current tool; none without editor
   QPointF view;                       // view point (0, 0 without one)
   std::optional<QPointF> at;          // explicit board point
