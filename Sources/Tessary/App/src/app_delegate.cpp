@@ -104,14 +104,18 @@ void AppDelegate::applicationDidFinishLaunching() {
   window = new BoardWindow();
   Menus::MenuTarget target;
   std::weak_ptr<int> alive = alive_;
+  // The canvas answers the board commands the application does not.
   target.answers = [this, alive](std::string_view action) {
-    return !alive.expired() && answersMenu(action);
+    return !alive.expired() &&
+           (answersMenu(action) || (canvas && canvas->answersCommand(action)));
   };
   target.perform = [this, alive](std::string_view action, int tag) {
-    if (!alive.expired()) performMenu(action, tag);
+    if (alive.expired()) return;
+    if (!performMenu(action, tag) && canvas) canvas->performCommand(action, tag);
   };
   target.validate = [this, alive](std::string_view action, QAction& item) {
     if (alive.expired()) return;
+    if (canvas) canvas->validateCommand(action, item);
     if (action == "undo:") {
       item.setText(QString::fromStdString(scene.undo().undoMenuItemTitle()));
       item.setEnabled(!editor.viewOnly && scene.undo().canUndo());
@@ -124,6 +128,7 @@ void AppDelegate::applicationDidFinishLaunching() {
   Menus::buildMainMenu(*window->menuBar(), target);
 
   canvas = new tessary_canvas::CanvasView(scene, scripted());
+  canvas->contextMenu = [target](bool selection) { return Menus::context(selection, target); };
   window->resize(1440, 900);
   window->setCentralWidget(canvas);
   window->setMinimumSize(480, 320);

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QVariant>
 
+#include "tessary_canvas/context_menu.hpp"
+
 namespace tessary_app::Menus {
 
 namespace {
@@ -18,11 +20,12 @@ constexpr std::uint8_t OSC = opt | shift | cmd;
 constexpr std::uint8_t CC = ctrl | cmd;
 constexpr std::uint8_t CO = ctrl | opt;
 
-constexpr const char* kActionProperty = "tessaryAction";
+constexpr const char* kActionProperty = tessary_canvas::kMenuActionProperty;
 
 QAction* item(QMenu& menu, const Command& c, const MenuTarget& target) {
   QAction* a = menu.addAction(QString::fromStdString(c.title));
   a->setProperty(kActionProperty, QString::fromStdString(c.action));
+  a->setData(c.tag);
   if (!c.key.empty()) a->setShortcut(QKeySequence::fromString(QString::fromStdString(shortcut(c))));
   const std::string action = c.action;
   const int tag = c.tag;
@@ -65,6 +68,12 @@ QMenu* submenu(QMenuBar& bar, const char* title, const MenuTarget& target) {
 
 QMenu* submenu(QMenu& parent, const char* title, const MenuTarget& target) {
   return watched(parent.addMenu(QString::fromUtf8(title)), target);
+}
+
+// Adds a menu made on its own as a submenu of `parent`, which then owns it.
+void adopt(QMenu& parent, QMenu* sub) {
+  sub->setParent(&parent, sub->windowFlags());
+  parent.addAction(sub->menuAction());
 }
 
 void plain(QMenu& menu, const char* title, const char* action, const char* key,
@@ -268,6 +277,55 @@ void add(const std::vector<Command>& group, QMenu& menu, const MenuTarget& targe
   for (const Command& c : group) item(menu, c, target);
 }
 
+QMenu* canvasColorMenu(const MenuTarget& target) {
+  auto* menu = watched(new QMenu(QStringLiteral("Canvas Colour")), target);
+  const auto& colours = tessary_canvas::canvasColors();
+  for (std::size_t i = 0; i < colours.size(); ++i) {
+    item(*menu, Command{colours[i].title, "setCanvasColor:", "", cmd, int(i)}, target);
+  }
+  return menu;
+}
+
+QMenu* convertMenu(const MenuTarget& target) {
+  auto* menu = watched(new QMenu(QStringLiteral("Convert To")), target);
+  const char* titles[] = {"Rectangle", "Ellipse", "Diamond"};
+  for (int i = 0; i < 3; ++i) item(*menu, Command{titles[i], "convertShape:", "", cmd, i}, target);
+  return menu;
+}
+
+QMenu* context(bool selection, const MenuTarget& target) {
+  auto* menu = watched(new QMenu(), target);
+  if (selection) {
+    plain(*menu, "Research Similar\u2026", "researchSimilar:", "", target);
+    for (const auto* group : {&clipboard(), &styles(), &arrange(), &order(), &flip()}) {
+      menu->addSeparator();
+      add(*group, *menu, target);
+    }
+    auto* aligns = watched(new QMenu(QStringLiteral("Align")), target);
+    add(align(), *aligns, target);
+    adopt(*menu, aligns);
+    adopt(*menu, convertMenu(target));
+    plain(*menu, "Edit Points", "editPoints:", "", target);
+    plain(*menu, "Copy Text", "copyText:", "", target);
+    menu->addSeparator();
+    plain(*menu, "Quick Look", "quickLook:", "", target);
+    plain(*menu, "Open in Default App", "openInDefaultApp:", "", target);
+    plain(*menu, "Show in Finder", "revealMedia:", "", target);
+    plain(*menu, "Add to Eagle\u2026", "addToEagle:", "", target);
+  } else {
+    plain(*menu, "Paste Here", "pasteHere:", "", target);
+    plain(*menu, "Add Selected from Eagle", "addSelectedFromEagle:", "", target);
+    plain(*menu, "Select All", "selectAll:", "a", target);
+    plain(*menu, "Unlock All", "unlockAll:", "", target);
+    menu->addSeparator();
+    add(zoom(), *menu, target);
+    menu->addSeparator();
+    add(toggles(), *menu, target);
+    adopt(*menu, canvasColorMenu(target));
+  }
+  return menu;
+}
+
 void buildMainMenu(QMenuBar& bar, const MenuTarget& target) {
   QMenu& app = *submenu(bar, "Zefra", target);
   plain(app, "About Zefra", "showAbout:", "", target);
@@ -324,9 +382,7 @@ void buildMainMenu(QMenuBar& bar, const MenuTarget& target) {
   add(zoom(), view, target);
   view.addSeparator();
   add(toggles(), view, target);
-  QMenu& colour = *submenu(view, "Canvas Colour", target);
-  const char* colours[] = {"Default", "White", "Light Grey", "Warm Paper", "Dark Grey", "Black"};
-  for (int i = 0; i < 6; ++i) item(colour, Command{colours[i], "setCanvasColor:", "", cmd, i}, target);
+  adopt(view, canvasColorMenu(target));
   plain(view, "Stats  \u2325/", "toggleStats:", "", target);
   view.addSeparator();
   QMenu& toolsets = *submenu(view, "Toolsets", target);

@@ -53,6 +53,13 @@ struct MenuTarget {
 
 // Appends each command of the group as an item (title, key, action); no separators.
 void add(const std::vector<Command>& group, QMenu& menu, const MenuTarget& target);
+// "Canvas Colour" with one item per canvas colour (tags 0-5), and "Convert To" with the three
+// shape kinds (tags 0-2); the caller owns the menus.
+QMenu* canvasColorMenu(const MenuTarget& target);
+QMenu* convertMenu(const MenuTarget& target);
+// The canvas's context menu: the form for a selection, or the one for empty board. The caller
+// owns it; each submenu belongs to it.
+QMenu* context(bool selection, const MenuTarget& target);
 // Builds the whole menu bar into `bar`.
 void buildMainMenu(QMenuBar& bar, const MenuTarget& target);
 // The action selector an item sends (stored on the item).

@@ -40,10 +40,10 @@ void CanvasView::mousePressEvent(QMouseEvent* event) {
     press(event, 1);
     return;
   }
-  // Right and other presses are single records; an unhandled right press is left to the
-  // toolkit's context menu.
+  // Right and other presses are single records; a right press the state machine does not take
+  // shows the context menu at once.
   const CeAnswer a = send(pointerArgs(InputKind::press, InputStage::general, *event, button));
-  if (button == 1 && !a.handled) QWidget::mousePressEvent(event);
+  if (button == 1 && !a.handled) popUpMenu(event);
 }
 
 void CanvasView::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -151,7 +151,11 @@ void CanvasView::mouseReleaseEvent(QMouseEvent* event) {
   const Point v = viewPoint(event->position());
   if (button == 1) {
     const CeAnswer a = send(pointerArgs(InputKind::release, InputStage::general, *event, 1));
-    if (!a.handled) QWidget::mouseReleaseEvent(event);
+    if (!a.handled) {
+      QWidget::mouseReleaseEvent(event);
+    } else if (a.action == CE_ACTION_CONTEXT_MENU) {
+      popUpMenu(event);  // a press the state machine took shows its menu on release
+    }
     return;
   }
   if (button == 2) {

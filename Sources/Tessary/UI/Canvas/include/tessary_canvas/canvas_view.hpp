@@ -12,6 +12,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -25,6 +26,9 @@
 #include "tessary_canvas/input_record.hpp"
 #include "zefra_app/ce_input.h"
 #include "zefra_engine/ce_render.h"
+
+class QAction;
+class QMenu;
 
 namespace tessary_core {
 class SceneStore;
@@ -144,6 +148,27 @@ class CanvasView : public QWidget {
   void addFrameBeside(double x, double y, double width, double height);
   // The base name with the next free number ("Frame 3"), counted by the board library.
   std::string uniqueName(const std::string& base);
+
+  // ---- context menu and board commands (context_menu.cpp) ----
+  // The menu for a secondary click at a view point with modifier bits `mods`; none without a
+  // menu builder. Picks under the pointer first (deep while Command is held).
+  std::unique_ptr<QMenu> menuFor(tessary_core::Point view, std::uint64_t mods);
+  // Builds the selection form (true) or the empty-board form of the menu; set by the shell.
+  std::function<QMenu*(bool selection)> contextMenu;
+  // Called with each menu the canvas pops up (tests watch it).
+  std::function<void(QMenu&)> onMenuShown;
+  // The context pick at a board point: may change the selection; names an element to match
+  // colours to.
+  std::optional<std::string> menuPick(tessary_core::Point board, bool deep);
+  // The selection becomes exactly `id` when the board has it.
+  void selectLayerItem(const std::string& id);
+  // The board point of the last context click.
+  const std::optional<tessary_core::Point>& pointerCanvas() const { return pointerCanvas_; }
+  // Menu selectors the canvas answers, whether they are enabled now, and running them (`tag`:
+  // the item's tag).
+  bool answersCommand(std::string_view action) const;
+  void validateCommand(std::string_view action, QAction& item) const;
+  void performCommand(std::string_view action, int tag);
 
   // ---- input answers (answer_ops.cpp) ----
   // Runs the operation an answer names (Op actions); other actions and names do nothing.
@@ -268,6 +293,7 @@ class CanvasView : public QWidget {
   InputArgs pointerArgs(InputKind kind, InputStage stage, const QMouseEvent& event,
                         std::uint32_t button, int clicks = 1) const;
   void press(QMouseEvent* event, int clicks);
+  void popUpMenu(QMouseEvent* event);
   void pressed(const CeAnswer& answer);
   void dragged(QMouseEvent* event);
   void released(QMouseEvent* event);
