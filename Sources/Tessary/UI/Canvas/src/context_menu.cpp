@@ -256,7 +256,8 @@ void CanvasView::validateCommand(std::string_view action, QAction& item) const {
 }
 
 void CanvasView::performCommand(std::string_view action, int tag) {
-  if (!answersCommand(action)) return;
+  // Key equivalents reach here whatever the menu showed: view-only mode is checked again.
+  if (!answersCommand(action) || (editor.viewOnly && !inList(action, kViewOnly))) return;
   if (const BoardCommand* c = boardCommand(action)) {
     if (c->needsSelection && scene_.selection().empty()) return;
     coreOp(c->label, c->op, c->key ? Json{{c->key, c->value}} : Json::object());
