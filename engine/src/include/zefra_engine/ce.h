@@ -17,6 +17,7 @@
  *                   state machine hit-tests against, picking, carrying and back to content.
  *   ce_vector.h     Vector and line geometry: vector outlines as SVG, line and arrow outlines
  *                   for the rasteriser and the renderer.
+ *   ce_tel.h        Usage statistics: what the shell reports of its use.
  *
  * Compiles as C11 and as C++. */
 #ifndef ZEFRA_ENGINE_CE_H
@@ -28,6 +29,7 @@
 #include "zefra_engine/ce_core.h"
 #include "zefra_engine/ce_plan.h"
 #include "zefra_engine/ce_render.h"
+#include "zefra_engine/ce_tel.h"
 #include "zefra_engine/ce_vector.h"
 #include "zefra_engine/ce_workspace.h"
 

@@ -16,6 +16,7 @@
 #include "tessary_canvas/canvas_view.hpp"
 #include "tessary_core/files.hpp"
 #include "tessary_core/scene_store.hpp"
+#include "zefra_engine/ce_tel.h"
 
 namespace tessary_canvas {
 
@@ -210,6 +211,8 @@ void CanvasView::gestureEnd() {
   const std::filesystem::path file =
       gestureLogPath.empty() ? tessary_core::files::cachesRoot() / "gesture.log" : gestureLogPath;
   writeGestureLine(file, line);
+  ce_tel_gesture(name.c_str(), counterDelta(start.active_frames, end.active_frames), seconds,
+                 end.interval_ms_max, hz);
 }
 
 }  // namespace tessary_canvas
