@@ -65,6 +65,9 @@ void CanvasView::press(QMouseEvent* event, int clicks) {
   setFocus(Qt::MouseFocusReason);
   ask(InputStage::link);
   if (ask(InputStage::early).handled) return;
+  if (clicks == 2 && gripDoubleClick(viewPoint(event->position()), modifierBits(event->modifiers()))) {
+    return;
+  }
   if (clicks == 2 && ask(InputStage::doubleClick).handled) return;
 
   moved_ = false;
@@ -73,6 +76,15 @@ void CanvasView::press(QMouseEvent* event, int clicks) {
   if (handles.handled) {
     runOp(handles);
     return;
+  }
+  // The add-frame control beside the one selected frame: notice 15 names the new frame's box.
+  constexpr std::uint32_t kAddFrameNotice = 15;
+  if (frameAddTarget()) {
+    const CeAnswer plus = ask(InputStage::frameAdd);
+    if (plus.action == CE_ACTION_DRAW && plus.action_code == kAddFrameNotice) {
+      addFrameBeside(plus.box[0], plus.box[1], plus.box[2], plus.box[3]);
+      return;
+    }
   }
   // Stage 12 is the press question once no gradient handle took the press.
   if (ask(InputStage::afterGradient).handled) return;

@@ -7,6 +7,7 @@
 #include <deque>
 
 #include <QApplication>
+#include <QMouseEvent>
 
 #include <nlohmann/json.hpp>
 
@@ -275,6 +276,43 @@ TEST(CanvasHover, AddFrameTargetIsTheSelectedFrameAndAddedFramesAreNumbered) {
   EXPECT_EQ(s.scene.undo().undoCount(), 2u);
   s.scene.undo().undo();
   EXPECT_EQ(s.scene.doc.elements.size(), 5u);
+
+  // A press on the control 20 points right of the frame's middle adds one beside it.
+  s.scene.setSelection({"f"});
+  s.scene.setCamera({0, 300, 1});
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(220, 150), QPointF(220, 150), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&s.view, &press);
+  ASSERT_EQ(s.scene.doc.elements.size(), 6u);
+  const CanvasElement& added = s.scene.doc.elements.back();
+  EXPECT_EQ(added.kind(), Kind::frame);
+  EXPECT_DOUBLE_EQ(added.x(), 300);
+  EXPECT_DOUBLE_EQ(added.y(), 400);
+  EXPECT_DOUBLE_EQ(added.width(), 200);
+  EXPECT_EQ(s.scene.undo().undoActionName(), "Add frame");
+}
+
+TEST(CanvasHover, DoubleClickOnATextBoxCornerHugsItsWidth) {
+  tessary_core::BoardDocument board;
+  CanvasElement text = element("t", Kind::text, 100, 100, 200, 40);
+  text.set_text(std::string("Hello"));
+  board.elements.push_back(text);
+  board.elements.push_back(element("r", Kind::rectangle, 100, 300));
+  Shown s(std::move(board), true);
+  if (!s.view.engine()) GTEST_SKIP() << "no renderer on this machine";
+  auto doubleClick = [&](QPointF at) {
+    QMouseEvent e(QEvent::MouseButtonDblClick, at, at, Qt::LeftButton, Qt::LeftButton,
+                  Qt::NoModifier);
+    QCoreApplication::sendEvent(&s.view, &e);
+  };
+  // A rectangle without an auto layout is not sized by its grips.
+  s.scene.setSelection({"r"});
+  doubleClick(QPointF(100, 300));
+  EXPECT_EQ(s.scene.undo().undoCount(), 0u);
+
+  s.scene.setSelection({"t"});
+  doubleClick(QPointF(100, 100));  // the top-left corner grip
+  EXPECT_EQ(s.scene.undo().undoActionName(), "Auto Width");
 }
 
 }  // namespace

@@ -294,6 +294,8 @@ class CanvasView : public QWidget {
                         std::uint32_t button, int clicks = 1) const;
   void press(QMouseEvent* event, int clicks);
   void popUpMenu(QMouseEvent* event);
+  // A double click on a grip of the one selected element (grip_clicks.cpp); true when taken.
+  bool gripDoubleClick(tessary_core::Point view, std::uint64_t mods);
   void pressed(const CeAnswer& answer);
   void dragged(QMouseEvent* event);
   void released(QMouseEvent* event);
