@@ -196,6 +196,11 @@ TEST(InputRecord, RecordRules) {
   // Without an editor the tool is select.
   p.tool.reset();
   EXPECT_EQ(buildRecord(p).event.tool, 0);
+  // A query's flag in the key field; a tool switch's code wins over it.
+  p.key = 1;
+  EXPECT_EQ(buildRecord(p).event.key, 8);
+  p.newTool.reset();
+  EXPECT_EQ(buildRecord(p).event.key, 1);
 
   // A chrome query is neutral: cursor kind, general stage, no point, label -1.
   InputArgs q = queryArgs(p);
@@ -203,6 +208,7 @@ TEST(InputRecord, RecordRules) {
   EXPECT_EQ(r.event.kind, 10);
   EXPECT_EQ(r.event.stage, 4);
   EXPECT_EQ(r.event.label, -1);
+  EXPECT_EQ(r.event.key, 0);
   EXPECT_EQ(r.event.camera[0], 100);
 }
 
