@@ -128,7 +128,7 @@ Json Session::commit_elements(std::uint64_t since, const std::vector<std::string
                               std::vector<Json> records, const std::set<std::string>& keys,
                               bool refit) {
   if (!all_in(keys, kGradingKeys)) {
-    for (const Json& record : records) sent_parts.erase(zf::text_or(record, "id", ""));
+    for (const Json& record : records) sent_parts_.erase(zf::text_or(record, "id", ""));
   }
   std::vector<NodeId> ids;
   std::vector<NodeId> swatches;
@@ -142,7 +142,7 @@ Json Session::commit_elements(std::uint64_t since, const std::vector<std::string
   const rules::WasMap was = sizing ? rules::remember(doc, ids) : rules::WasMap{};
 
   if (!records.empty()) {
-    const bool order_current = order_rev == doc.dirty.revision;
+    const bool order_current = order_rev_ == doc.dirty.revision;
     const Json written(std::move(records));
     if (const std::optional<Structural> failed = patch(written)) {
       return Json{{"error", "cannot change in place: " + to_string(*failed)}};
@@ -150,7 +150,7 @@ Json Session::commit_elements(std::uint64_t since, const std::vector<std::string
     const bool relabelled = !swatches.empty() && !moodboard_after_set(swatches).empty();
     if (!sizing && !relabelled) {
       // A patch never moves a node in the tree, so an order that was current still is.
-      if (order_current) order_rev = doc.dirty.revision;
+      if (order_current) order_rev_ = doc.dirty.revision;
       return short_answer(written, all_in(keys, kPaintKeys), ids, selection);
     }
     if (sizing && refit) {
@@ -199,7 +199,7 @@ Json Session::short_answer(const Json& written, bool paint_only, const std::vect
       continue;
     }
     const std::string id = zf::text_or(record, "id", "");
-    if (const auto sent = sent_vector_keys.find(id); compact && sent != sent_vector_keys.end()) {
+    if (const auto sent = sent_vector_keys_.find(id); compact_ && sent != sent_vector_keys_.end()) {
       kept[id] = vector_key_text(sent->second);
       continue;
     }
@@ -210,7 +210,7 @@ Json Session::short_answer(const Json& written, bool paint_only, const std::vect
     }
   }
   Json vector_map = Json::object();
-  if (compact) {
+  if (compact_) {
     auto [keys, more] = vector_keys(changed);
     vector_map = std::move(keys);
     for (auto& [id, key] : more.items()) kept[id] = std::move(key);
