@@ -28,6 +28,7 @@
 #include "quadrel_doc/journal.hpp"
 #include "quadrel_doc/node_id.hpp"
 #include "quadrel_doc/result.hpp"
+#include "zefra_core/session/watch.hpp"
 
 namespace zefra_core::rules {
 struct Was;
@@ -76,6 +77,16 @@ struct Structural {
   Kind kind = Kind::Unknown;
   std::string id;
   friend bool operator==(const Structural&, const Structural&) = default;
+};
+
+// One element record made ready to be written by `Session::prepare_patch`: the node it names and
+// the node built from it with the world place its box asks for, or the error that refuses it. A
+// layout frame's record is written from the record itself and has no node built.
+struct PatchStep {
+  std::optional<Structural> failed;
+  std::optional<quadrel_doc::node::Node> fresh;
+  NodeId node;
+  quadrel_doc::geom::Affine target;
 };
 
 // `Unknown("id")` or `Moved("id")`, the id quoted with backslash escapes.
@@ -210,6 +221,8 @@ class Session {
   Draft& draft_for_gesture();
   // Ends the live draft and hands it over; null when none was live.
   std::shared_ptr<Draft> take_draft() { return std::exchange(draft_, nullptr); }
+  // The watch index of frames and their media elements; it refreshes itself when asked.
+  watch::Watch& frame_watch() { return frame_watch_; }
   // Whether the next `keeping` call makes its change one undo step.
   void set_keep_next(bool keep) { keep_next_ = keep; }
   // Turns compact answers off; `set_compact` turns them on.
@@ -395,6 +408,12 @@ class Session {
   // Writes element records into the nodes that stand for them; none on success, else the
   // error, and then nothing was changed.
   std::optional<Structural> patch(const Json& records);
+  // The part of the patch of one record that reads the session only: the check and the node
+  // built from the record. Safe to run on several threads at once while nothing writes.
+  PatchStep prepare_patch(const Json& record) const;
+  // The patch with the steps of its first records prepared already (in record order); the
+  // others are prepared here.
+  std::optional<Structural> patch(const Json& records, std::vector<PatchStep> prepared);
   // The patch, then the sizing rules for what it resized by hand, auto layout of the patched
   // frames and their ancestors and connector following; `answer` gets the delta since it began.
   // On a Structural error nothing was changed and `answer` is left alone.
@@ -442,24 +461,25 @@ class Session {
                      const std::vector<Json>& old_records, std::vector<Json> new_records);
   // As `commit_edited` for the whole pairs; `partial` records are written as they are, with the
   // top-level keys that changed in `keys`. With `refit` a changed text record is measured again
-  // by its resize mode first.
+  // by its resize mode first. `prepared` holds the patch steps of the first `partial` records.
   Json commit_edited_with(std::uint64_t since, const std::vector<std::string>& selection,
                           const std::vector<Json>& old_records, std::vector<Json> new_records,
-                          bool refit, std::vector<Json> partial, std::set<std::string> keys);
+                          bool refit, std::vector<Json> partial, std::set<std::string> keys,
+                          std::vector<PatchStep> prepared = {});
   // Writes the records into their elements' nodes and answers: at once when no size can have
   // changed and no swatch label followed, else after settling the board around them. A record
   // that cannot be written in place fails the whole commit with nothing written.
   // With `refit`, a commit that may change sizes measures its texts again after the write.
   Json commit_elements(std::uint64_t since, const std::vector<std::string>& selection,
                        std::vector<Json> records, const std::set<std::string>& keys,
-                       bool refit = false);
+                       bool refit = false, std::vector<PatchStep> prepared = {});
   // Appends the node when it is an element and then every element below it, depth first in
   // child order; a node already in `out` is skipped with everything below it.
   void collect_under(NodeId node, std::vector<NodeId>& out) const;
   // The answer of a commit that changed no size: the written records when only paints changed
   // (fresh ones where shared styles apply), else the fresh records of `nodes`; vectors the
   // shell already holds go by their keys.
-  Json short_answer(const Json& written, bool paint_only, const std::vector<NodeId>& nodes,
+  Json short_answer(Json written, bool paint_only, const std::vector<NodeId>& nodes,
                     const std::vector<std::string>& selection);
 
   // ---- moodboard swatches ----
@@ -502,6 +522,7 @@ class Session {
   std::uint64_t connector_cache_rev_ = 0;
   std::vector<std::pair<std::string, std::string>> last_duplicate_;
   std::shared_ptr<Draft> draft_;
+  watch::Watch frame_watch_;
   std::uint64_t order_rev_ = 0;
   std::uint64_t next_step_ = 1;
   std::uint64_t last_kept_step_ = 0;

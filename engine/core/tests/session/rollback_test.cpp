@@ -436,11 +436,13 @@ const Maker kMakers[] = {
     // The questions that change nothing.
     [](Rng& rng, const Ids& ids) {
       static const char* const kNames[] = {"gather",    "withChildren", "nameCount",
-                                           "boardTags", "framesNear",   "looks"};
-      return Json{{"op", kNames[rng() % 6]},
+                                           "boardTags", "framesNear",   "looks",
+                                           "autoNames"};
+      return Json{{"op", kNames[rng() % 7]},
                   {"ids", {any_of(rng, ids), "f"}},
                   {"of", any_of(rng, ids)},
-                  {"base", "n"}};
+                  {"base", "n"},
+                  {"known", {{"f", "0"}}}};
     },
     // Width profiles of strokes, outlined strokes and the vector eraser.
     [](Rng& rng, const Ids& ids) {
@@ -616,7 +618,7 @@ void exercise(unsigned seed, bool compact) {
     static const std::set<std::string> kReadOnly{
         "search", "stepFrame", "textInk",  "assets",     "filesNotOnBoard", "eyedropTarget",
         "gather", "withChildren", "nameCount", "boardTags", "framesNear",   "looks",
-        "booleanClosing"};
+        "autoNames", "booleanClosing"};
     if (kReadOnly.count(request["op"].get<std::string>()) > 0) {
       const Json answer = s.op(request);
       EXPECT_FALSE(answer.contains("step")) << request.dump();
