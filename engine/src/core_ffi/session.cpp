@@ -166,11 +166,11 @@ CE_API char* ce_core_undo(CeSession* session, uint64_t step, bool redo) {
 }
 
 CE_API void ce_core_keep_next(CeSession* session, bool keep) {
-  if (session) session->session.keep_next = keep;
+  if (session) session->session.set_keep_next(keep);
 }
 
 CE_API uint64_t ce_core_last_step(CeSession* session) {
-  return session ? session->session.last_kept_step : 0;
+  return session ? session->session.last_kept_step() : 0;
 }
 
 CE_API bool ce_core_rebuild(CeSession* session, const char* board_json) {

@@ -28,6 +28,7 @@
 #include "quadrel_doc/journal.hpp"
 #include "quadrel_doc/node_id.hpp"
 #include "quadrel_doc/result.hpp"
+#include "zefra_core/session/watch.hpp"
 
 namespace zefra_core::rules {
 struct Was;
@@ -76,6 +77,16 @@ struct Structural {
   Kind kind = Kind::Unknown;
   std::string id;
   friend bool operator==(const Structural&, const Structural&) = default;
+};
+
+// One element record made ready to be written by `Session::prepare_patch`: the node it names and
+// the node built from it with the world place its box asks for, or the error that refuses it. A
+// layout frame's record is written from the record itself and has no node built.
+struct PatchStep {
+  std::optional<Structural> failed;
+  std::optional<quadrel_doc::node::Node> fresh;
+  NodeId node;
+  quadrel_doc::geom::Affine target;
 };
 
 // `Unknown("id")` or `Moved("id")`, the id quoted with backslash escapes.
@@ -131,46 +142,104 @@ struct Draft;
 
 class Session {
  public:
+  // The stored document; its node map changes only through the node store and its journal.
   quadrel_doc::Document doc;
-  std::unordered_map<std::string, NodeId> by_source;
-  std::vector<NodeId> sent_order;
-  std::optional<std::vector<NodeId>> order_before;
-  std::optional<std::unordered_set<NodeId>> placed_nodes;
-  std::unordered_map<std::string, std::uint64_t> sent_hashes;
-  std::unordered_map<std::string, std::pair<std::uint64_t, std::uint64_t>> sent_parts;
-  std::unordered_map<std::string, std::uint64_t> sent_vector_keys;
-  // Nodes a handler wants sent as whole records in this answer, and their element ids for the
-  // delta; both live for one answer.
-  std::optional<std::vector<NodeId>> full_nodes;
-  std::unordered_set<std::string> full_ids;
   std::vector<View> views;
-  std::optional<std::vector<NodeId>> order_touched;
-  std::optional<std::unordered_set<std::string>> order_pending;
-  std::vector<Step> undo_steps;
-  std::vector<Step> redo_steps;
-  std::unordered_map<std::uint64_t, Shift> step_shifts;
-  std::optional<Shift> pending_shift;
-  std::unordered_set<NodeId> shifted;
-  std::optional<std::vector<NodeId>> connector_cache;
-  std::uint64_t connector_cache_rev = 0;
-  // The side panels' models and caches (layers, media, info, watch, panel state), the operation
-  // draft, the develop cache, the frame-element lookup and the board that came with a board file
-  // join the record with the operations that use them.
-  // (copy id, source id) of every copy the last "duplicate" made; the next one may repeat its step.
-  std::vector<std::pair<std::string, std::string>> last_duplicate;
-  // The gesture under way, recorded beside the document; none when no gesture is live.
-  std::shared_ptr<Draft> draft;
   NodeId root;
-  std::uint64_t order_rev = 0;
-  std::uint64_t next_step = 1;
-  std::uint64_t last_kept_step = 0;
-  bool keep_next = false;
-  bool compact = false;
-  bool order_changed = false;
-  double answer_ms = 0;
   // Called with a stage name ("answer", "record") inside every operation; a test throws from it
   // to fail an operation midway. Empty in normal use.
   std::function<void(std::string_view)> fault_hook;
+
+  // ---- session state, for reading ----
+
+  // Element id to node; kept by `index`, the answers and the `index_source` mutators.
+  const std::unordered_map<std::string, NodeId>& by_source() const { return by_source_; }
+  // The node order the shell was last told, current while `order_current`.
+  const std::vector<NodeId>& sent_order() const { return sent_order_; }
+  bool order_current() const { return order_rev_ == doc.dirty.revision; }
+  bool order_changed() const { return order_changed_; }
+  const std::unordered_map<std::string, std::uint64_t>& sent_hashes() const {
+    return sent_hashes_;
+  }
+  const std::unordered_map<std::string, std::pair<std::uint64_t, std::uint64_t>>& sent_parts()
+      const {
+    return sent_parts_;
+  }
+  const std::unordered_map<std::string, std::uint64_t>& sent_vector_keys() const {
+    return sent_vector_keys_;
+  }
+  const std::vector<Step>& undo_steps() const { return undo_steps_; }
+  const std::vector<Step>& redo_steps() const { return redo_steps_; }
+  const std::unordered_map<std::uint64_t, Shift>& step_shifts() const { return step_shifts_; }
+  // The in-place move of the running operation, none outside one.
+  const std::optional<Shift>& pending_shift() const { return pending_shift_; }
+  // Nodes moved in place since the last answer.
+  const std::unordered_set<NodeId>& shifted() const { return shifted_; }
+  std::uint64_t next_step() const { return next_step_; }
+  // The step the last `keeping` call made, 0 for none.
+  std::uint64_t last_kept_step() const { return last_kept_step_; }
+  // The next `keeping` call makes its change one undo step.
+  bool keep_next() const { return keep_next_; }
+  bool compact() const { return compact_; }
+  // How long the last answer took.
+  double answer_ms() const { return answer_ms_; }
+  // (copy id, source id) of every copy the last "duplicate" made; the next one may repeat its step.
+  const std::vector<std::pair<std::string, std::string>>& last_duplicate() const {
+    return last_duplicate_;
+  }
+  // Nodes the next answer sends whole, none when no handler asked.
+  const std::optional<std::vector<NodeId>>& full_nodes() const { return full_nodes_; }
+  // The gesture under way, recorded beside the document; null when no gesture is live.
+  Draft* draft() const { return draft_.get(); }
+
+  // ---- session state, named changes ----
+
+  // Points the element id at the node.
+  void index_source(const std::string& id, NodeId node) { by_source_.insert_or_assign(id, node); }
+  // Forgets the element id when it names `node`.
+  void unindex_source(const std::string& id, NodeId node);
+  // Forgets the element id whatever node it names.
+  void unindex_source(const std::string& id) { by_source_.erase(id); }
+  // Marks the order last sent as that of the current revision; for callers that changed no
+  // node's place since `order_current` held.
+  void confirm_order() { order_rev_ = doc.dirty.revision; }
+  // The next answer works the order out from the tree.
+  void forget_order() { order_rev_ = 0; }
+  // The next answer sends the whole element order.
+  void mark_order_changed() { order_changed_ = true; }
+  // The next answer sends these nodes and everything below them as whole records.
+  void send_whole(const std::vector<NodeId>& nodes);
+  // The next answer places only the elements under these nodes.
+  void place_only(std::vector<NodeId> nodes) { order_touched_ = std::move(nodes); }
+  // The shell's copy of the element is no longer the one last sent.
+  void forget_sent_hash(const std::string& id) { sent_hashes_.erase(id); }
+  void note_sent_hash(const std::string& id, std::uint64_t hash) { sent_hashes_[id] = hash; }
+  void set_last_duplicate(std::vector<std::pair<std::string, std::string>> pairs) {
+    last_duplicate_ = std::move(pairs);
+  }
+  // The live draft, made when there is none.
+  Draft& draft_for_gesture();
+  // Ends the live draft and hands it over; null when none was live.
+  std::shared_ptr<Draft> take_draft() { return std::exchange(draft_, nullptr); }
+  // The watch index of frames and their media elements; it refreshes itself when asked.
+  watch::Watch& frame_watch() { return frame_watch_; }
+  // Whether the next `keeping` call makes its change one undo step.
+  void set_keep_next(bool keep) { keep_next_ = keep; }
+  // Turns compact answers off; `set_compact` turns them on.
+  void clear_compact() { compact_ = false; }
+  // Puts the journal on the undo stack (or on the redo stack) as a new step with its shift; a
+  // new undo step clears the redo stack. Nothing is trimmed.
+  std::uint64_t add_step(quadrel_doc::Journal journal, std::optional<Shift> shift = {},
+                         bool redo = false);
+
+  // The answer bookkeeping an operation sets, to put back when a nested change is undone.
+  struct AnswerMarks {
+    std::uint64_t order_rev = 0;
+    bool order_changed = false;
+    std::optional<std::vector<NodeId>> full_nodes;
+  };
+  AnswerMarks answer_marks() const { return {order_rev_, order_changed_, full_nodes_}; }
+  void put_answer_marks(AnswerMarks marks);
 
   // ---- opening ----
 
@@ -224,16 +293,16 @@ class Session {
 
   // ---- steps and recovery ----
 
-  // Runs `call(*this)`; when `keep_next` was set, the journal of what it changed becomes one undo
+  // Runs `call(*this)`; when `set_keep_next` asked for it, the journal of what it changed becomes one undo
   // step (also when the call reports a failure, so the caller can undo what it did change) and
   // `last_kept_step` names it. When the call throws, what it changed is rolled back as by
   // `recover_from_panic` before the exception goes on, so whoever catches it finds the session
   // consistent.
   template <class Call>
   auto keeping(Call&& call) -> decltype(call(*this)) {
-    last_kept_step = 0;
-    const bool keep = keep_next;
-    keep_next = false;
+    last_kept_step_ = 0;
+    const bool keep = keep_next_;
+    keep_next_ = false;
     if (!keep) return call(*this);
     doc.begin_journal();
     auto result = [&] {
@@ -326,16 +395,25 @@ class Session {
   std::optional<std::vector<NodeId>> tree_inserting(
       const std::unordered_set<NodeId>& inserted) const;
   // Writes "order" or "place" (or nothing) for the delta's changed element ids, the taken
-  // `order_pending` and the nodes the delta reported.
+  // `order_pending` and the nodes the delta reported. `placed` are the nodes the answer knows
+  // were inserted, `now` the tree order it derived (a walk when null).
   void order_step(Json& answer, const std::vector<std::string>& changed,
                   const std::optional<std::unordered_set<std::string>>& pending,
-                  const std::unordered_set<NodeId>& reported);
+                  const std::unordered_set<NodeId>& reported,
+                  const std::optional<std::unordered_set<NodeId>>& placed = std::nullopt,
+                  const std::vector<NodeId>* now = nullptr);
 
   // ---- patches, moves and settling ----
 
   // Writes element records into the nodes that stand for them; none on success, else the
   // error, and then nothing was changed.
   std::optional<Structural> patch(const Json& records);
+  // The part of the patch of one record that reads the session only: the check and the node
+  // built from the record. Safe to run on several threads at once while nothing writes.
+  PatchStep prepare_patch(const Json& record) const;
+  // The patch with the steps of its first records prepared already (in record order); the
+  // others are prepared here.
+  std::optional<Structural> patch(const Json& records, std::vector<PatchStep> prepared);
   // The patch, then the sizing rules for what it resized by hand, auto layout of the patched
   // frames and their ancestors and connector following; `answer` gets the delta since it began.
   // On a Structural error nothing was changed and `answer` is left alone.
@@ -383,24 +461,25 @@ class Session {
                      const std::vector<Json>& old_records, std::vector<Json> new_records);
   // As `commit_edited` for the whole pairs; `partial` records are written as they are, with the
   // top-level keys that changed in `keys`. With `refit` a changed text record is measured again
-  // by its resize mode first.
+  // by its resize mode first. `prepared` holds the patch steps of the first `partial` records.
   Json commit_edited_with(std::uint64_t since, const std::vector<std::string>& selection,
                           const std::vector<Json>& old_records, std::vector<Json> new_records,
-                          bool refit, std::vector<Json> partial, std::set<std::string> keys);
+                          bool refit, std::vector<Json> partial, std::set<std::string> keys,
+                          std::vector<PatchStep> prepared = {});
   // Writes the records into their elements' nodes and answers: at once when no size can have
   // changed and no swatch label followed, else after settling the board around them. A record
   // that cannot be written in place fails the whole commit with nothing written.
   // With `refit`, a commit that may change sizes measures its texts again after the write.
   Json commit_elements(std::uint64_t since, const std::vector<std::string>& selection,
                        std::vector<Json> records, const std::set<std::string>& keys,
-                       bool refit = false);
+                       bool refit = false, std::vector<PatchStep> prepared = {});
   // Appends the node when it is an element and then every element below it, depth first in
   // child order; a node already in `out` is skipped with everything below it.
   void collect_under(NodeId node, std::vector<NodeId>& out) const;
   // The answer of a commit that changed no size: the written records when only paints changed
   // (fresh ones where shared styles apply), else the fresh records of `nodes`; vectors the
   // shell already holds go by their keys.
-  Json short_answer(const Json& written, bool paint_only, const std::vector<NodeId>& nodes,
+  Json short_answer(Json written, bool paint_only, const std::vector<NodeId>& nodes,
                     const std::vector<std::string>& selection);
 
   // ---- moodboard swatches ----
@@ -420,7 +499,49 @@ class Session {
   void put_shift(const std::vector<Placed>& placed, bool forward);
 
  private:
+  std::unordered_map<std::string, NodeId> by_source_;
+  std::vector<NodeId> sent_order_;
+  // The order the running answer derived, for its delta; null outside one.
+  const std::vector<NodeId>* order_before_ = nullptr;
+  std::optional<std::unordered_set<NodeId>> placed_nodes_;
+  std::unordered_map<std::string, std::uint64_t> sent_hashes_;
+  std::unordered_map<std::string, std::pair<std::uint64_t, std::uint64_t>> sent_parts_;
+  std::unordered_map<std::string, std::uint64_t> sent_vector_keys_;
+  // Nodes a handler wants sent as whole records in this answer, and their element ids for the
+  // delta; both live for one answer.
+  std::optional<std::vector<NodeId>> full_nodes_;
+  std::unordered_set<std::string> full_ids_;
+  std::optional<std::vector<NodeId>> order_touched_;
+  std::optional<std::unordered_set<std::string>> order_pending_;
+  std::vector<Step> undo_steps_;
+  std::vector<Step> redo_steps_;
+  std::unordered_map<std::uint64_t, Shift> step_shifts_;
+  std::optional<Shift> pending_shift_;
+  std::unordered_set<NodeId> shifted_;
+  std::optional<std::vector<NodeId>> connector_cache_;
+  std::uint64_t connector_cache_rev_ = 0;
+  std::vector<std::pair<std::string, std::string>> last_duplicate_;
+  std::shared_ptr<Draft> draft_;
+  watch::Watch frame_watch_;
+  std::uint64_t order_rev_ = 0;
+  std::uint64_t next_step_ = 1;
+  std::uint64_t last_kept_step_ = 0;
+  bool keep_next_ = false;
+  bool compact_ = false;
+  bool order_changed_ = false;
+  double answer_ms_ = 0;
+
   static Session fresh(quadrel_doc::Document doc, NodeId root);
+  // The order last sent becomes the tree order of the current revision.
+  void reset_order();
+  // The delta with "order" or "place", given the tree order the caller derived (none for a
+  // walk) and the nodes it knows were inserted.
+  Json delta_in_order(std::uint64_t since,
+                      const std::unordered_map<NodeId, std::string>& removed_ids,
+                      const std::vector<NodeId>* now,
+                      std::optional<std::unordered_set<NodeId>> placed);
+  // The connectors of the board in list order, cached until the board changes.
+  std::vector<NodeId> connector_list();
   // Takes the journal out of the document and makes it a kept step when it may be one.
   void keep_journal();
   // Forgets every step after a change too large to be one was left without a step: older steps

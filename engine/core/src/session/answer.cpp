@@ -28,8 +28,8 @@ std::optional<std::vector<NodeId>> derived_order(
   if (shape->kind == TreeShape::Kind::Unchanged) return std::nullopt;
   if (shape->kind == TreeShape::Kind::Removed) {
     std::vector<NodeId> out;
-    out.reserve(s.sent_order.size());
-    for (const NodeId id : s.sent_order) {
+    out.reserve(s.sent_order().size());
+    for (const NodeId id : s.sent_order()) {
       if (shape->ids.count(id) == 0) out.push_back(id);
     }
     return out;
@@ -45,10 +45,10 @@ Json Session::answer(std::uint64_t since) {
   if (fault_hook) fault_hook("answer");
   const auto start = std::chrono::steady_clock::now();
 
-  full_ids.clear();
-  if (full_nodes) {
-    std::vector<NodeId> work = std::move(*full_nodes);
-    full_nodes.reset();
+  full_ids_.clear();
+  if (full_nodes_) {
+    std::vector<NodeId> work = std::move(*full_nodes_);
+    full_nodes_.reset();
     std::unordered_set<NodeId> seen;
     while (!work.empty()) {
       const NodeId id = work.back();
@@ -56,12 +56,12 @@ Json Session::answer(std::uint64_t since) {
       const qd::node::Node* n = doc.get(id);
       if (!n || !seen.insert(id).second) continue;
       work.insert(work.end(), n->children.begin(), n->children.end());
-      if (auto eid = element_id(id)) full_ids.insert(std::move(*eid));
+      if (auto eid = element_id(id)) full_ids_.insert(std::move(*eid));
     }
   }
-  if (order_touched) {
-    std::vector<NodeId> touched = std::move(*order_touched);
-    order_touched.reset();
+  if (order_touched_) {
+    std::vector<NodeId> touched = std::move(*order_touched_);
+    order_touched_.reset();
     std::unordered_set<std::string> ids;
     for (const NodeId id : touched) {
       std::vector<NodeId> below;
@@ -70,18 +70,18 @@ Json Session::answer(std::uint64_t since) {
         if (auto eid = element_id(b)) ids.insert(std::move(*eid));
       }
     }
-    order_pending = std::move(ids);
+    order_pending_ = std::move(ids);
   }
 
-  const bool reorder = order_changed;
-  order_changed = false;
+  const bool reorder = order_changed_;
+  order_changed_ = false;
   Json out = answer_inner(since);
   if (reorder && since != doc.dirty.revision && !out.contains("order") && !out.contains("full") &&
       !out.contains("exact")) {
     out.erase("place");
     out["order"] = order();
   }
-  answer_ms =
+  answer_ms_ =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   return out;
 }
@@ -93,12 +93,12 @@ Json Session::answer_inner(std::uint64_t since) {
 
   std::optional<std::unordered_set<NodeId>> inserted;
   std::optional<std::vector<NodeId>> derived =
-      order_rev == since && doc.journal
+      order_rev_ == since && doc.journal
           ? derived_order(*this, since, doc.journal->before, &inserted)
           : std::optional<std::vector<NodeId>>(tree_ids());
-  if (!derived || *derived == sent_order) {
+  if (!derived || *derived == sent_order_) {
     Json out = delta(since, {}, false);
-    order_rev = doc.dirty.revision;
+    order_rev_ = doc.dirty.revision;
     return out;
   }
 
@@ -119,8 +119,8 @@ Json Session::answer_inner(std::uint64_t since) {
   for (const NodeId id : removed) {
     const auto before = named_before.find(id);
     const auto it =
-        before == named_before.end() ? by_source.end() : by_source.find(*before->second);
-    if (it != by_source.end() && it->second == id) {
+        before == named_before.end() ? by_source_.end() : by_source_.find(*before->second);
+    if (it != by_source_.end() && it->second == id) {
       removed_ids.emplace(id, it->first);
     } else {
       unnamed.push_back(id);
@@ -128,17 +128,17 @@ Json Session::answer_inner(std::uint64_t since) {
   }
   if (!unnamed.empty()) {
     const std::unordered_set<NodeId> wanted(unnamed.begin(), unnamed.end());
-    for (const auto& [key, id] : by_source) {
+    for (const auto& [key, id] : by_source_) {
       if (wanted.count(id) > 0) removed_ids.emplace(id, key);
     }
   }
 
-  if (!by_source.empty() && reaches) {
+  if (!by_source_.empty() && reaches) {
     for (const NodeId id : removed) {
       const auto named = removed_ids.find(id);
       if (named == removed_ids.end()) continue;
-      const auto it = by_source.find(named->second);
-      if (it != by_source.end() && it->second == id) by_source.erase(it);
+      const auto it = by_source_.find(named->second);
+      if (it != by_source_.end() && it->second == id) by_source_.erase(it);
     }
     for (const NodeId id : changed) {
       const auto found = doc.nodes().find(id);
@@ -146,32 +146,28 @@ Json Session::answer_inner(std::uint64_t since) {
       const qd::node::Node* n = &found->second;
       if (n->kind.is<qd::node::NodeKind::Page>()) continue;
       if (!n->source_id) {
-        std::string candidate = free_name(id, by_source);
+        std::string candidate = free_name(id, by_source_);
         doc.name_node(id, candidate);
-        by_source.emplace(std::move(candidate), id);
+        by_source_.emplace(std::move(candidate), id);
         continue;
       }
-      by_source.insert_or_assign(*n->source_id, id);
+      by_source_.insert_or_assign(*n->source_id, id);
     }
   } else {
     index();
   }
 
   std::vector<NodeId> now = std::move(*derived);
-  order_before = now;
-  placed_nodes = std::move(inserted);
-  Json out = delta(since, removed_ids, true);
-  order_before.reset();
-  placed_nodes.reset();
-  sent_order = std::move(now);
-  order_rev = doc.dirty.revision;
+  Json out = delta_in_order(since, removed_ids, &now, std::move(inserted));
+  sent_order_ = std::move(now);
+  order_rev_ = doc.dirty.revision;
   return out;
 }
 
 void Session::answer_shift(Json& answer, const Shift& shift, bool forward) const {
   // Only an object can carry the shift; a handler's other answers are passed on as they are.
   if (!answer.is_object() && !answer.is_null()) return;
-  if (compact && shift.answer) {
+  if (compact_ && shift.answer) {
     const double dx = forward ? shift.dx : -shift.dx;
     const double dy = forward ? shift.dy : -shift.dy;
     Json exact = Json::array();

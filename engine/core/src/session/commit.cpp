@@ -113,7 +113,8 @@ Json Session::commit_edited(std::uint64_t since, const std::vector<std::string>&
 Json Session::commit_edited_with(std::uint64_t since, const std::vector<std::string>& selection,
                                  const std::vector<Json>& old_records,
                                  std::vector<Json> new_records, bool refit,
-                                 std::vector<Json> partial, std::set<std::string> keys) {
+                                 std::vector<Json> partial, std::set<std::string> keys,
+                                 std::vector<PatchStep> prepared) {
   for (std::size_t i = 0; i < old_records.size() && i < new_records.size(); ++i) {
     // Measured first, so a text whose content grew counts as changed by its new size.
     if (refit) refit_text(new_records[i]);
@@ -121,19 +122,24 @@ Json Session::commit_edited_with(std::uint64_t since, const std::vector<std::str
     add_changed_keys(old_records[i], new_records[i], keys);
     partial.push_back(std::move(new_records[i]));
   }
-  return commit_elements(since, selection, std::move(partial), keys, refit);
+  return commit_elements(since, selection, std::move(partial), keys, refit, std::move(prepared));
 }
 
 Json Session::commit_elements(std::uint64_t since, const std::vector<std::string>& selection,
                               std::vector<Json> records, const std::set<std::string>& keys,
-                              bool refit) {
+                              bool refit, std::vector<PatchStep> prepared) {
   if (!all_in(keys, kGradingKeys)) {
-    for (const Json& record : records) sent_parts.erase(zf::text_or(record, "id", ""));
+    for (const Json& record : records) sent_parts_.erase(zf::text_or(record, "id", ""));
   }
   std::vector<NodeId> ids;
+  ids.reserve(records.size());
   std::vector<NodeId> swatches;
-  for (const Json& record : records) {
-    const auto found = node(zf::text_or(record, "id", ""));
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const Json& record = records[i];
+    // A prepared step that wrote a node has looked its id up already.
+    const bool known = i < prepared.size() && prepared[i].fresh;
+    const auto found = known ? std::optional<NodeId>(prepared[i].node)
+                             : node(zf::text_or(record, "id", ""));
     if (!found) continue;
     ids.push_back(*found);
     if (is_swatch(record)) swatches.push_back(*found);
@@ -142,16 +148,16 @@ Json Session::commit_elements(std::uint64_t since, const std::vector<std::string
   const rules::WasMap was = sizing ? rules::remember(doc, ids) : rules::WasMap{};
 
   if (!records.empty()) {
-    const bool order_current = order_rev == doc.dirty.revision;
-    const Json written(std::move(records));
-    if (const std::optional<Structural> failed = patch(written)) {
+    const bool order_current = order_rev_ == doc.dirty.revision;
+    Json written(std::move(records));
+    if (const std::optional<Structural> failed = patch(written, std::move(prepared))) {
       return Json{{"error", "cannot change in place: " + to_string(*failed)}};
     }
     const bool relabelled = !swatches.empty() && !moodboard_after_set(swatches).empty();
     if (!sizing && !relabelled) {
       // A patch never moves a node in the tree, so an order that was current still is.
-      if (order_current) order_rev = doc.dirty.revision;
-      return short_answer(written, all_in(keys, kPaintKeys), ids, selection);
+      if (order_current) order_rev_ = doc.dirty.revision;
+      return short_answer(std::move(written), all_in(keys, kPaintKeys), ids, selection);
     }
     if (sizing && refit) {
       for (const NodeId id : ids) {
@@ -173,15 +179,16 @@ Json Session::commit_elements(std::uint64_t since, const std::vector<std::string
   return out;
 }
 
-Json Session::short_answer(const Json& written, bool paint_only, const std::vector<NodeId>& nodes,
+Json Session::short_answer(Json written, bool paint_only, const std::vector<NodeId>& nodes,
                            const std::vector<std::string>& selection) {
   if (fault_hook) fault_hook("answer");
   Json changed = Json::array();
   if (paint_only) {
     // The written records stand as they are, except that a shared style may fill in more.
-    for (const Json& record : written) {
+    changed.get_ref<Json::array_t&>().reserve(written.size());
+    for (Json& record : written) {
       if (!record.is_object() || !record.contains("styleRefs")) {
-        changed.push_back(record);
+        changed.push_back(std::move(record));
       } else if (const auto n = node(zf::text_or(record, "id", ""))) {
         if (std::optional<Json> fresh = element_of(*this, *n)) changed.push_back(std::move(*fresh));
       }
@@ -199,7 +206,7 @@ Json Session::short_answer(const Json& written, bool paint_only, const std::vect
       continue;
     }
     const std::string id = zf::text_or(record, "id", "");
-    if (const auto sent = sent_vector_keys.find(id); compact && sent != sent_vector_keys.end()) {
+    if (const auto sent = sent_vector_keys_.find(id); compact_ && sent != sent_vector_keys_.end()) {
       kept[id] = vector_key_text(sent->second);
       continue;
     }
@@ -210,7 +217,7 @@ Json Session::short_answer(const Json& written, bool paint_only, const std::vect
     }
   }
   Json vector_map = Json::object();
-  if (compact) {
+  if (compact_) {
     auto [keys, more] = vector_keys(changed);
     vector_map = std::move(keys);
     for (auto& [id, key] : more.items()) kept[id] = std::move(key);

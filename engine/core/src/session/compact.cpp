@@ -334,10 +334,10 @@ Whole& Whole::operator=(Whole&&) noexcept = default;
 Whole::~Whole() = default;
 
 Made sent_or_geo(Json record, std::string_view id,
-                 const std::unordered_map<std::string, std::uint64_t>& sent_hashes) {
+                 const std::unordered_map<std::string, std::uint64_t>& sent) {
   const auto [hash, rest] = rest_hashes(record);
-  const auto it = sent_hashes.find(std::string(id));
-  if (it != sent_hashes.end() && it->second == hash) {
+  const auto it = sent.find(std::string(id));
+  if (it != sent.end() && it->second == hash) {
     std::string buf;
     buf.reserve(96);
     encode_geo(buf, record);
@@ -355,7 +355,7 @@ Json Session::compact_full() {
   std::vector<std::optional<Made>> made(walked.size());
   const auto build = [&](std::size_t i) {
     if (std::optional<Json> record = element_of(*this, walked[i].first)) {
-      made[i] = sent_or_geo(std::move(*record), walked[i].second, sent_hashes);
+      made[i] = sent_or_geo(std::move(*record), walked[i].second, sent_hashes_);
     }
   };
   if (walked.size() >= kParallelCompactRecords) {
@@ -377,8 +377,8 @@ Json Session::compact_full() {
     }
     Whole& whole = std::get<Whole>(*made[i]);
     const std::string& id = walked[i].second;
-    sent_hashes[id] = whole.hash;
-    sent_parts[id] = {whole.hash, whole.rest};
+    sent_hashes_[id] = whole.hash;
+    sent_parts_[id] = {whole.hash, whole.rest};
     changed.push_back(std::move(*whole.record));
   }
 
@@ -389,7 +389,7 @@ Json Session::compact_full() {
     on_board.insert(id);
     order.push_back(id);
   }
-  std::erase_if(sent_hashes, [&](const auto& entry) { return on_board.count(entry.first) == 0; });
+  std::erase_if(sent_hashes_, [&](const auto& entry) { return on_board.count(entry.first) == 0; });
 
   Json answer = Json::object();
   answer["changed"] = std::move(changed);
@@ -401,7 +401,7 @@ Json Session::compact_full() {
 }
 
 void Session::set_compact() {
-  compact = true;
+  compact_ = true;
   const std::vector<std::pair<NodeId, std::string>> walked = element_nodes();
   std::unordered_map<std::string, std::uint64_t> seeded;
   seeded.reserve(walked.size());
@@ -410,13 +410,13 @@ void Session::set_compact() {
       seeded[id] = rest_hash(*record);
     }
   }
-  sent_hashes = std::move(seeded);
+  sent_hashes_ = std::move(seeded);
 }
 
 void Session::forget_sent(const std::vector<std::string>& ids) {
   for (const std::string& id : ids) {
-    sent_hashes.erase(id);
-    sent_parts.erase(id);
+    sent_hashes_.erase(id);
+    sent_parts_.erase(id);
   }
 }
 
@@ -434,12 +434,12 @@ std::pair<Json, Json> Session::vector_keys(Json& records) {
     }
     const std::string id = id_it->get<std::string>();
     const std::uint64_t key = folded_mix(*vector_it);
-    const auto sent = sent_vector_keys.find(id);
-    if (sent != sent_vector_keys.end() && sent->second == key) {
+    const auto sent = sent_vector_keys_.find(id);
+    if (sent != sent_vector_keys_.end() && sent->second == key) {
       record.erase(vector_it);
       kept[id] = hex16(key);
     } else {
-      sent_vector_keys[id] = key;
+      sent_vector_keys_[id] = key;
       keys[id] = hex16(key);
     }
   }

@@ -34,17 +34,34 @@ Json develop_text(const Json& record, const char* key) {
 
 }  // namespace
 
+Json Session::delta_in_order(std::uint64_t since,
+                            const std::unordered_map<NodeId, std::string>& removed_ids,
+                            const std::vector<NodeId>* now,
+                            std::optional<std::unordered_set<NodeId>> placed) {
+  struct Clear {
+    Session& s;
+    ~Clear() {
+      s.order_before_ = nullptr;
+      s.placed_nodes_.reset();
+    }
+  };
+  const Clear clear{*this};
+  order_before_ = now;
+  placed_nodes_ = std::move(placed);
+  return delta(since, removed_ids, true);
+}
+
 Json Session::delta(std::uint64_t since, const std::unordered_map<NodeId, std::string>& removed_ids,
                     bool with_order) {
-  const std::optional<std::unordered_set<std::string>> pending = std::move(order_pending);
-  order_pending.reset();
-  std::unordered_set<std::string> whole = std::move(full_ids);
-  full_ids.clear();
+  const std::optional<std::unordered_set<std::string>> pending = std::move(order_pending_);
+  order_pending_.reset();
+  std::unordered_set<std::string> whole = std::move(full_ids_);
+  full_ids_.clear();
 
   std::vector<NodeId> changed;
   std::vector<NodeId> removed;
   if (!doc.dirty_changes_since(since, changed, removed)) {
-    if (compact) return compact_full();
+    if (compact_) return compact_full();
     Json answer = Json::object();
     answer["full"] = zefra::document_to_board(doc, root);
     return answer;
@@ -70,7 +87,7 @@ Json Session::delta(std::uint64_t since, const std::unordered_map<NodeId, std::s
   std::vector<Built> built(report.size());
   const auto build = [&](std::size_t i) {
     built[i].record = element_of(*this, report[i]);
-    if (compact && built[i].record) built[i].hashes = rest_hashes(*built[i].record);
+    if (compact_ && built[i].record) built[i].hashes = rest_hashes(*built[i].record);
   };
   if (report.size() >= kParallelDeltaRecords) {
     tbb::parallel_for(std::size_t{0}, report.size(), build);
@@ -88,23 +105,23 @@ Json Session::delta(std::uint64_t since, const std::unordered_map<NodeId, std::s
     const auto rid = record.is_object() ? record.find("id") : record.end();
     const bool has_id = rid != record.end() && rid->is_string();
     if (has_id) changed_ids.push_back(rid->get<std::string>());
-    if (!compact) {
+    if (!compact_) {
       changed_records.push_back(std::move(record));
       continue;
     }
     const std::string key = has_id ? rid->get<std::string>() : std::string();
     const auto [h_all, h_rest] = b.hashes;
     const bool send_whole = whole.count(key) > 0;
-    const auto sent = sent_hashes.find(key);
-    if (!send_whole && sent != sent_hashes.end() && sent->second == h_all) {
+    const auto sent = sent_hashes_.find(key);
+    if (!send_whole && sent != sent_hashes_.end() && sent->second == h_all) {
       encode_geo(geo, record);
       continue;
     }
-    const auto parts = sent_parts.find(key);
-    const bool dev_only = !send_whole && sent != sent_hashes.end() && parts != sent_parts.end() &&
+    const auto parts = sent_parts_.find(key);
+    const bool dev_only = !send_whole && sent != sent_hashes_.end() && parts != sent_parts_.end() &&
                           parts->second == std::pair{sent->second, h_rest};
-    sent_hashes[key] = h_all;
-    sent_parts[key] = {h_all, h_rest};
+    sent_hashes_[key] = h_all;
+    sent_parts_[key] = {h_all, h_rest};
     if (dev_only) {
       encode_geo(geo, record);
       dev.push_back(
@@ -119,11 +136,11 @@ Json Session::delta(std::uint64_t since, const std::unordered_map<NodeId, std::s
     const auto it = removed_ids.find(id);
     if (it == removed_ids.end()) continue;
     removed_list.push_back(it->second);
-    sent_hashes.erase(it->second);
+    sent_hashes_.erase(it->second);
   }
 
   Json answer = Json::object();
-  if (compact) {
+  if (compact_) {
     auto [keys, kept] = vector_keys(changed_records);
     if (!keys.empty()) answer["vectorKeys"] = std::move(keys);
     if (!kept.empty()) answer["vectorKept"] = std::move(kept);
@@ -132,7 +149,10 @@ Json Session::delta(std::uint64_t since, const std::unordered_map<NodeId, std::s
   answer["removed"] = std::move(removed_list);
   if (!geo.empty()) answer["geo"] = base64(geo);
   if (!dev.empty()) answer["dev"] = std::move(dev);
-  if (with_order) order_step(answer, changed_ids, pending, seen);
+  if (with_order) {
+    order_step(answer, changed_ids, pending, seen, std::exchange(placed_nodes_, std::nullopt),
+               order_before_);
+  }
   return answer;
 }
 

@@ -87,7 +87,7 @@ std::optional<Structural> place_group(Edit& e, const Json& entry) {
     const qd::DocResult<NodeId> made = s.doc.insert(container, group_node(s.doc, gid));
     if (!made.ok()) return unknown(gid);
     g = *made;
-    s.by_source.insert_or_assign(gid, g);
+    s.index_source(gid, g);
   }
   if (g == container || is_in(s, container, g)) return moved(gid);
   const Affine world = s.doc.world_transform(g);
@@ -132,7 +132,7 @@ std::optional<Structural> place_element(Edit& e, const Json& entry) {
         s.doc.insert(container, zf::element_node(s.doc, record, id, kind));
     if (!made.ok()) return unknown(id);
     node = *made;
-    s.by_source.insert_or_assign(id, node);
+    s.index_source(id, node);
   }
   if (!s.doc.get(node)) return moved(id);
   if (node == container || is_in(s, container, node)) return moved(id);
@@ -205,9 +205,8 @@ void remove_elements(Edit& e, const std::vector<std::string>& removed) {
     if (!gone.ok()) continue;
     for (const Node& g : *gone) {
       if (!g.source_id) continue;
-      const auto it = s.by_source.find(*g.source_id);
-      if (it != s.by_source.end() && it->second == g.id) s.by_source.erase(it);
-      s.sent_hashes.erase(*g.source_id);
+      s.unindex_source(*g.source_id, g.id);
+      s.forget_sent_hash(*g.source_id);
     }
   }
 }
@@ -299,7 +298,7 @@ std::optional<Structural> Session::edit(const Json& request, Json& answer) {
     }
   }
   settle(std::move(e.settle), placed_set);
-  sent_order = tree_ids();
+  sent_order_ = tree_ids();
   follow_connectors(since);
   answer = delta(since, {}, false);
   return std::nullopt;

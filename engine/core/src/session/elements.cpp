@@ -56,8 +56,8 @@ std::optional<std::string> Session::element_id(NodeId id) const {
 }
 
 std::optional<NodeId> Session::node(std::string_view element_id) const {
-  const auto it = by_source.find(std::string(element_id));
-  if (it == by_source.end()) return std::nullopt;
+  const auto it = by_source_.find(std::string(element_id));
+  if (it == by_source_.end()) return std::nullopt;
   return it->second;
 }
 
@@ -88,26 +88,26 @@ void Session::index() {
   for (const auto& [id, n] : doc.nodes()) {
     if (n.source_id) ++with_id;
   }
-  const bool current = !by_source.empty() && with_id == by_source.size() + given.size() &&
-                       std::all_of(by_source.begin(), by_source.end(), [&](const auto& entry) {
+  const bool current = !by_source_.empty() && with_id == by_source_.size() + given.size() &&
+                       std::all_of(by_source_.begin(), by_source_.end(), [&](const auto& entry) {
                          const qd::node::Node* n = doc.get(entry.second);
                          return n && n->source_id == entry.first;
                        });
   if (current) {
-    for (auto& [key, id] : given) by_source.insert_or_assign(std::move(key), id);
+    for (auto& [key, id] : given) by_source_.insert_or_assign(std::move(key), id);
     return;
   }
-  by_source.clear();
-  by_source.reserve(with_id);
+  by_source_.clear();
+  by_source_.reserve(with_id);
   // Ascending NodeId order, so of two nodes sharing an id the later one wins.
   for (const auto& [id, n] : doc.nodes()) {
-    if (n.source_id) by_source.insert_or_assign(*n.source_id, id);
+    if (n.source_id) by_source_.insert_or_assign(*n.source_id, id);
   }
 }
 
 std::vector<NodeId> Session::tree_ids() const {
   std::vector<NodeId> out;
-  out.reserve(std::max<std::size_t>(16, sent_order.size()));
+  out.reserve(std::max<std::size_t>(16, sent_order_.size()));
   std::unordered_set<NodeId> seen;
   std::vector<NodeId> stack{root};
   while (!stack.empty()) {

@@ -22,15 +22,38 @@ bool is_connector(const qd::Document& doc, NodeId id) {
   return kind && (*kind == "arrow" || *kind == "line");
 }
 
-// The connectors of the board, from the cache when the change log can bring it up to date.
-std::vector<NodeId> connectors_now(Session& s) {
+// True when the node or one of its ancestors below the page root is in `changed` or shifted.
+bool chain_touched(const Session& s, NodeId id, const std::unordered_set<NodeId>& changed) {
+  std::size_t guard = s.doc.nodes().size() + 1;
+  std::optional<NodeId> cur = id;
+  while (cur && *cur != s.root && guard-- > 0) {
+    if (changed.count(*cur) > 0 || s.shifted().count(*cur) > 0) return true;
+    const qd::node::Node* n = s.doc.get(*cur);
+    if (!n) return false;
+    cur = n->parent;
+  }
+  return false;
+}
+
+// The node the element-id index gives, when it is still in the document.
+std::optional<NodeId> indexed(const Session& s, const std::string& id) {
+  const auto it = s.by_source().find(id);
+  if (it == s.by_source().end() || !s.doc.get(it->second)) return std::nullopt;
+  return it->second;
+}
+
+}  // namespace
+
+// From the cache when the change log can bring it up to date.
+std::vector<NodeId> Session::connector_list() {
+  Session& s = *this;
   const std::uint64_t r = s.doc.dirty.revision;
-  std::optional<std::vector<NodeId>> list = std::move(s.connector_cache);
-  s.connector_cache.reset();
-  if (list && s.connector_cache_rev != r) {
+  std::optional<std::vector<NodeId>> list = std::move(s.connector_cache_);
+  s.connector_cache_.reset();
+  if (list && s.connector_cache_rev_ != r) {
     std::vector<NodeId> changed;
     std::vector<NodeId> removed;
-    if (!s.doc.dirty_changes_since(s.connector_cache_rev, changed, removed)) {
+    if (!s.doc.dirty_changes_since(s.connector_cache_rev_, changed, removed)) {
       list.reset();
     } else if (!changed.empty() || !removed.empty()) {
       std::vector<NodeId> kept;
@@ -50,35 +73,14 @@ std::vector<NodeId> connectors_now(Session& s) {
       if (is_connector(s.doc, id)) list->push_back(id);
     }
   }
-  s.connector_cache = *list;
-  s.connector_cache_rev = r;
+  s.connector_cache_ = *list;
+  s.connector_cache_rev_ = r;
   return std::move(*list);
 }
 
-// True when the node or one of its ancestors below the page root is in `changed` or shifted.
-bool chain_touched(const Session& s, NodeId id, const std::unordered_set<NodeId>& changed) {
-  std::size_t guard = s.doc.nodes().size() + 1;
-  std::optional<NodeId> cur = id;
-  while (cur && *cur != s.root && guard-- > 0) {
-    if (changed.count(*cur) > 0 || s.shifted.count(*cur) > 0) return true;
-    const qd::node::Node* n = s.doc.get(*cur);
-    if (!n) return false;
-    cur = n->parent;
-  }
-  return false;
-}
-
-// The node the element-id index gives, when it is still in the document.
-std::optional<NodeId> indexed(const Session& s, const std::string& id) {
-  const auto it = s.by_source.find(id);
-  if (it == s.by_source.end() || !s.doc.get(it->second)) return std::nullopt;
-  return it->second;
-}
-
-}  // namespace
 
 std::vector<NodeId> Session::follow_connectors(std::uint64_t since) {
-  const std::vector<NodeId> list = connectors_now(*this);
+  const std::vector<NodeId> list = connector_list();
   if (list.empty() || doc.dirty.revision == since) return {};
 
   std::vector<NodeId> changed_list;
@@ -95,7 +97,7 @@ std::vector<NodeId> Session::follow_connectors(std::uint64_t since) {
   for (const NodeId c : list) {
     const std::optional<Json> record = element_of(*this, c);
     if (!record || !connectors::follows(*record)) continue;
-    bool due = all || by_source.empty() || chain_touched(*this, c, changed);
+    bool due = all || by_source_.empty() || chain_touched(*this, c, changed);
     for (const std::string& bound : connectors::bindings(*record)) {
       if (due) break;
       const std::optional<NodeId> n = indexed(*this, bound);

@@ -28,7 +28,7 @@ std::optional<NodeId> wrap_in_group(Session& s, NodeId node, const std::string& 
   const qd::DocResult<NodeId> made = s.doc.insert(parent, std::move(group));
   if (!made.ok()) return std::nullopt;
   const NodeId g = *made;
-  s.by_source.insert_or_assign(id, g);
+  s.index_source(id, g);
 
   std::vector<NodeId>& children = s.doc.get_mut(parent)->children;
   std::erase_if(children, [&](NodeId c) { return c == g || c == node; });
@@ -43,7 +43,7 @@ std::optional<NodeId> wrap_in_group(Session& s, NodeId node, const std::string& 
 
   if (parent == s.root) {
     s.settle({g}, {});
-    s.order_changed = true;
+    s.mark_order_changed();
   } else {
     s.settle({g, parent}, {});
   }

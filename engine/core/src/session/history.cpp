@@ -23,35 +23,35 @@ void Session::keep_journal() {
     drop_history();
     return;
   }
-  const std::uint64_t id = next_step++;
-  undo_steps.emplace_back(id, std::move(journal));
+  const std::uint64_t id = next_step_++;
+  undo_steps_.emplace_back(id, std::move(journal));
   // Trimmed before the redo steps go, so their sizes still count towards the total.
   trim_steps();
-  redo_steps.clear();
-  last_kept_step = id;
+  redo_steps_.clear();
+  last_kept_step_ = id;
 }
 
 void Session::drop_history() {
-  undo_steps.clear();
-  redo_steps.clear();
-  step_shifts.clear();
+  undo_steps_.clear();
+  redo_steps_.clear();
+  step_shifts_.clear();
 }
 
 void Session::trim_steps() {
   std::size_t total = 0;
-  for (const auto& step : undo_steps) total += step_size(step.second);
-  for (const auto& step : redo_steps) total += step_size(step.second);
+  for (const auto& step : undo_steps_) total += step_size(step.second);
+  for (const auto& step : redo_steps_) total += step_size(step.second);
   std::size_t drop = 0;
-  while (undo_steps.size() - drop >= 2 &&
-         (undo_steps.size() - drop > kMaxUndoSteps || total > kMaxHistorySize)) {
-    total -= step_size(undo_steps[drop].second);
+  while (undo_steps_.size() - drop >= 2 &&
+         (undo_steps_.size() - drop > kMaxUndoSteps || total > kMaxHistorySize)) {
+    total -= step_size(undo_steps_[drop].second);
     ++drop;
   }
-  undo_steps.erase(undo_steps.begin(), undo_steps.begin() + static_cast<std::ptrdiff_t>(drop));
+  undo_steps_.erase(undo_steps_.begin(), undo_steps_.begin() + static_cast<std::ptrdiff_t>(drop));
   std::unordered_set<std::uint64_t> held;
-  for (const auto& step : undo_steps) held.insert(step.first);
-  for (const auto& step : redo_steps) held.insert(step.first);
-  std::erase_if(step_shifts, [&](const auto& entry) { return held.count(entry.first) == 0; });
+  for (const auto& step : undo_steps_) held.insert(step.first);
+  for (const auto& step : redo_steps_) held.insert(step.first);
+  std::erase_if(step_shifts_, [&](const auto& entry) { return held.count(entry.first) == 0; });
 }
 
 void Session::note_shifted(const std::vector<Placed>& placed) {
@@ -73,7 +73,7 @@ void Session::note_shifted(const std::vector<Placed>& placed) {
     doc.mark_node_dirty(id);
     stack.insert(stack.end(), n->children.rbegin(), n->children.rend());
   }
-  shifted.insert(moved.begin(), moved.end());
+  shifted_.insert(moved.begin(), moved.end());
 }
 
 void Session::put_shift(const std::vector<Placed>& placed, bool forward) {
@@ -106,14 +106,13 @@ void Session::recover_from_panic() {
   }
   // The running operation's in-place moves bypassed the journal; without this replay the failed
   // call would leave those elements moved while everything around them was rolled back.
-  if (pending_shift) put_shift(pending_shift->placed, false);
-  pending_shift.reset();
-  shifted.clear();
-  keep_next = false;
+  if (pending_shift_) put_shift(pending_shift_->placed, false);
+  pending_shift_.reset();
+  shifted_.clear();
+  keep_next_ = false;
   doc.structural_reset();
   index();
-  sent_order = tree_ids();
-  order_rev = doc.dirty.revision;
+  reset_order();
 }
 
 }  // namespace zefra_core::session

@@ -92,7 +92,7 @@ void Session::move_by(const std::vector<std::string>& ids, bool answer, double d
   }
 
   // Filled as the rows are written, so a failure midway can still undo what was moved in place.
-  pending_shift = Shift{{}, std::move(missing), dx, dy, answer};
+  pending_shift_ = Shift{{}, std::move(missing), dx, dy, answer};
   std::set<NodeId> moved_parents;
   for (const Row& row : rows) {
     double x = row.at[0] + dx;
@@ -114,7 +114,7 @@ void Session::move_by(const std::vector<std::string>& ids, bool answer, double d
         n.parent == root ? world : inverse_or_identity(doc.world_transform(*n.parent)) * world;
     const std::string geometry = zf::geometry_text({x, y, g[2], g[3], g[4], g[5]});
     const std::string* previous = data_of(n, kGeometryKey);
-    pending_shift->placed.push_back(
+    pending_shift_->placed.push_back(
         Placed{geometry,
                previous ? std::optional<std::string>(*previous) : std::nullopt,
                row.node,
@@ -129,7 +129,7 @@ void Session::move_by(const std::vector<std::string>& ids, bool answer, double d
   }
 
   settle_moved_parents(std::move(moved_parents));
-  note_shifted(pending_shift->placed);
+  note_shifted(pending_shift_->placed);
 }
 
 std::optional<Affine> Session::place_one(NodeId node, double x, double y,

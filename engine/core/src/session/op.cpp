@@ -52,8 +52,8 @@ std::optional<NodeId> out_of_range(const Session& s) {
       }
     }
   }
-  if (s.pending_shift) {
-    for (const Placed& p : s.pending_shift->placed) moved.push_back(p.node);
+  if (const auto& shift = s.pending_shift()) {
+    for (const Placed& p : shift->placed) moved.push_back(p.node);
   }
   std::unordered_set<NodeId> seen;
   std::vector<std::pair<NodeId, qd::geom::Affine>> stack;
@@ -88,8 +88,8 @@ void put(Json& answer, const char* key, Json value) {
 Json Session::op(const Json& request) {
   const bool journalled = !is_op(request, "applyView");
   if (journalled) doc.begin_journal();
-  pending_shift.reset();
-  shifted.clear();
+  pending_shift_.reset();
+  shifted_.clear();
 
   Json answer = op_inner(request);
 
@@ -105,51 +105,51 @@ Json Session::op(const Json& request) {
     }
   }
 
-  shifted.clear();
+  shifted_.clear();
   // The shift stays pending until its step is recorded, so that a failure before then still
   // finds it and moves the elements back.
-  if (pending_shift) answer_shift(answer, *pending_shift, true);
-  if (compact) clear_echoed_selection(request, answer);
+  if (pending_shift_) answer_shift(answer, *pending_shift_, true);
+  if (compact_) clear_echoed_selection(request, answer);
   if (!journalled) {
-    pending_shift.reset();
+    pending_shift_.reset();
     return answer;
   }
   if (fault_hook) fault_hook("record");
 
-  const bool has_shift = pending_shift.has_value();
+  const bool has_shift = pending_shift_.has_value();
   const bool empty = !doc.journal || doc.journal->changed_nothing(doc);
   const std::size_t size = empty ? 0 : step_size(*doc.journal);
   // A step id to join: a JSON integer of zero or more.
   const std::optional<std::uint64_t> join = zf::count(request, "join");
-  const bool joins = join && !has_shift && redo_steps.empty() && !undo_steps.empty() &&
-                     undo_steps.back().first == *join;
+  const bool joins = join && !has_shift && redo_steps_.empty() && !undo_steps_.empty() &&
+                     undo_steps_.back().first == *join;
 
   quadrel_doc::Journal journal;
   if (!empty) journal = std::move(*doc.journal);
   doc.journal.reset();
 
   if (size == 0 && !has_shift) {
-    pending_shift.reset();
+    pending_shift_.reset();
     return answer;
   }
   if (size > 0 && joins) {
-    undo_steps.back().second.absorb(std::move(journal));
+    undo_steps_.back().second.absorb(std::move(journal));
     trim_steps();
     put(answer, "step", *join);
     put(answer, "joined", true);
-    pending_shift.reset();
+    pending_shift_.reset();
     return answer;
   }
   if (size > kMaxStepSize) {
-    pending_shift.reset();
+    pending_shift_.reset();
     drop_history();
     return answer;
   }
-  const std::uint64_t id = next_step++;
-  undo_steps.emplace_back(id, std::move(journal));
-  if (pending_shift) step_shifts.insert_or_assign(id, std::move(*pending_shift));
-  pending_shift.reset();
-  redo_steps.clear();
+  const std::uint64_t id = next_step_++;
+  undo_steps_.emplace_back(id, std::move(journal));
+  if (pending_shift_) step_shifts_.insert_or_assign(id, std::move(*pending_shift_));
+  pending_shift_.reset();
+  redo_steps_.clear();
   trim_steps();
   put(answer, "step", id);
   return answer;

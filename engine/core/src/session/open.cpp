@@ -20,13 +20,12 @@ qd::Result<Session> Session::open(const Json& board) {
   }
   Session s = fresh(std::move(bd.document), bd.page);
   s.index();
-  s.sent_order = s.tree_ids();
-  s.order_rev = s.doc.dirty.revision;
+  s.reset_order();
   return s;
 }
 
 qd::Result<void> Session::rebuild(const Json& board) {
-  const bool was_compact = compact;
+  const bool was_compact = compact_;
   std::vector<View> kept_views = std::move(views);
   views.clear();
   qd::Result<Session> opened = open(board);

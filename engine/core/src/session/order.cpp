@@ -171,7 +171,7 @@ std::optional<std::vector<NodeId>> Session::tree_inserting(
   std::stable_sort(placed.begin(), placed.end(),
                    [](const auto& l, const auto& r) { return l.first < r.first; });
 
-  std::vector<NodeId> out = sent_order;
+  std::vector<NodeId> out = sent_order_;
   for (const auto& [path, id] : placed) {
     const auto at = parent_and_index(doc, id);
     if (!at) return std::nullopt;
@@ -196,7 +196,9 @@ std::optional<std::vector<NodeId>> Session::tree_inserting(
 
 void Session::order_step(Json& answer, const std::vector<std::string>& changed,
                          const std::optional<std::unordered_set<std::string>>& pending,
-                         const std::unordered_set<NodeId>& reported) {
+                         const std::unordered_set<NodeId>& reported,
+                         const std::optional<std::unordered_set<NodeId>>& placed,
+                         const std::vector<NodeId>* now) {
   std::unordered_set<std::string> wanted;
   if (pending) {
     std::size_t count = 0;
@@ -217,9 +219,6 @@ void Session::order_step(Json& answer, const std::vector<std::string>& changed,
     }
     wanted.insert(changed.begin(), changed.end());
   }
-
-  const std::optional<std::unordered_set<NodeId>> placed =
-      std::exchange(placed_nodes, std::nullopt);
 
   std::optional<std::vector<NodeId>> precise;
   if (pending) {
@@ -301,9 +300,9 @@ void Session::order_step(Json& answer, const std::vector<std::string>& changed,
   } else {
     KeptFlags flags;
     if (!pending) {
-      std::optional<std::vector<NodeId>> now = std::exchange(order_before, std::nullopt);
-      if (!now) now = tree_ids();
-      flags = kept_in_order_pinned(sent_order, *now,
+      std::vector<NodeId> walked;
+      if (!now) walked = tree_ids();
+      flags = kept_in_order_pinned(sent_order_, now ? *now : walked,
                                    [&](NodeId id) { return reported.count(id) == 0; });
     }
     Json previous = nullptr;

@@ -134,17 +134,39 @@ bool same_place(const Affine& l, const Affine& r) {
 
 }  // namespace
 
+PatchStep Session::prepare_patch(const Json& record) const {
+  PatchStep step;
+  step.failed = check(*this, record);
+  if (step.failed || zf::text(record, "layoutFrameOf")) return step;
+  const std::string id = id_of(record);
+  step.node = *node(id);
+  step.fresh.emplace(
+      zf::element_node_with(step.node, record, id, zf::text_or(record, "kind", "image")));
+  step.target = target_of(record);
+  return step;
+}
+
 std::optional<Structural> Session::patch(const Json& records) {
+  return patch(records, {});
+}
+
+std::optional<Structural> Session::patch(const Json& records, std::vector<PatchStep> prepared) {
   if (!records.is_array()) return std::nullopt;
-  for (const Json& record : records) {
-    if (std::optional<Structural> error = check(*this, record)) return error;
+  prepared.reserve(records.size());
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    if (i == prepared.size()) prepared.push_back(prepare_patch(records[i]));
+    if (prepared[i].failed) return prepared[i].failed;
   }
 
   std::vector<NodeId> parents;
   std::unordered_set<NodeId> parents_seen;
-  for (const Json& record : records) {
-    const Affine target = target_of(record);
-    if (const std::optional<std::string> frame_of = zf::text(record, "layoutFrameOf")) {
+  std::vector<NodeId> patched;
+  patched.reserve(records.size());
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const Json& record = records[i];
+    if (!prepared[i].fresh) {
+      const std::optional<std::string> frame_of = zf::text(record, "layoutFrameOf");
+      if (const std::optional<NodeId> id = node(id_of(record))) patched.push_back(*id);
       const NodeId container = *node(*frame_of);
       Node* n = doc.get_mut(container);
       if (!n) continue;
@@ -155,17 +177,17 @@ std::optional<Structural> Session::patch(const Json& records) {
                  static_cast<float>(zf::number_or(record, "height", 0))};
       n->plugin_data[std::string(kFrameElementKey)] =
           record.dump(-1, ' ', false, Json::error_handler_t::replace);
-      set_world(container, target);
+      set_world(container, target_of(record));
       continue;
     }
 
-    const std::string id = id_of(record);
-    const NodeId node_id = *node(id);
-    const std::string kind = zf::text_or(record, "kind", "image");
-    Node fresh = zf::element_node_with(node_id, record, id, kind);
+    const NodeId node_id = prepared[i].node;
+    patched.push_back(node_id);
+    Node fresh = std::move(*prepared[i].fresh);
     Node* n = doc.get_mut(node_id);
     // A vector record without its network only edits the element around it.
-    if (kind == "vector" && !record.contains("vector") && n->kind.is<NodeKind::Vector>()) {
+    if (!record.contains("vector") && n->kind.is<NodeKind::Vector>() &&
+        zf::text(record, "kind") == std::optional<std::string>("vector")) {
       fresh.kind = std::move(n->kind);
     }
     fresh.parent = n->parent;
@@ -185,13 +207,10 @@ std::optional<Structural> Session::patch(const Json& records) {
     }
 
     // A box that did not move keeps its transform bit for bit.
+    const Affine& target = prepared[i].target;
     if (!same_place(doc.world_transform(node_id), target)) set_world(node_id, target);
   }
 
-  std::vector<NodeId> patched;
-  for (const Json& record : records) {
-    if (const std::optional<NodeId> id = node(id_of(record))) patched.push_back(*id);
-  }
   styles::drop_stale_links(doc, patched);
 
   for (const NodeId parent : parents) refit_up(*this, parent);

@@ -76,7 +76,7 @@ std::optional<NodeId> live_node(const Session& s, std::string_view id) {
   return n && s.doc.get(*n) ? n : std::nullopt;
 }
 
-void drop_order(Session& s) { s.order_rev = 0; }
+void drop_order(Session& s) { s.forget_order(); }
 
 std::optional<PixelLayers> pixel_layers(const Session& s, std::string_view id) {
   const std::optional<NodeId> n = live_node(s, id);
@@ -216,7 +216,7 @@ qd::Result<void> remove_pixels(Session& s, const std::string& id, const std::str
   if (!target) return {};
   if (const std::optional<NodeId> layer = live_node(s, *target)) {
     (void)s.doc.remove(*layer);
-    s.by_source.erase(*target);
+    s.unindex_source(*target);
   }
 
   const std::optional<NodeId> group = pl->group ? live_node(s, *pl->group) : std::nullopt;
@@ -236,10 +236,10 @@ qd::Result<void> remove_pixels(Session& s, const std::string& id, const std::str
       p->layout_child = layout_child;
       p->constraints = constraints;
       s.hold_world(*picture, world);
-      s.by_source.erase(*pl->group);
+      s.unindex_source(*pl->group);
       (void)s.doc.remove(*group);
       if (parent == s.root) {
-        s.order_changed = true;
+        s.mark_order_changed();
       } else {
         s.settle({parent}, {});
       }
@@ -327,7 +327,7 @@ std::size_t repair_pixels(Session& s) {
   }
   if (repaired > 0) {
     if (!settle.empty()) s.settle(settle, {});
-    s.order_changed = true;
+    s.mark_order_changed();
     drop_order(s);
   }
   return repaired;

@@ -193,7 +193,7 @@ std::optional<NodeId> clone_into_noting(Session& s, NodeId source, NodeId parent
     }
     for (auto it = kids.rbegin(); it != kids.rend(); ++it) work.push_back({*it, *put});
   }
-  for (auto& [id, node] : entered) s.by_source.insert_or_assign(std::move(id), node);
+  for (auto& [id, node] : entered) s.index_source(id, node);
   return top;
 }
 

@@ -21,6 +21,39 @@ Session Session::fresh(qd::Document doc, NodeId root) {
   return s;
 }
 
+void Session::reset_order() {
+  sent_order_ = tree_ids();
+  order_rev_ = doc.dirty.revision;
+}
+
+void Session::unindex_source(const std::string& id, NodeId node) {
+  const auto it = by_source_.find(id);
+  if (it != by_source_.end() && it->second == node) by_source_.erase(it);
+}
+
+void Session::send_whole(const std::vector<NodeId>& nodes) {
+  if (!full_nodes_) full_nodes_.emplace();
+  full_nodes_->insert(full_nodes_->end(), nodes.begin(), nodes.end());
+}
+
+void Session::put_answer_marks(AnswerMarks marks) {
+  order_rev_ = marks.order_rev;
+  order_changed_ = marks.order_changed;
+  full_nodes_ = std::move(marks.full_nodes);
+}
+
+std::uint64_t Session::add_step(qd::Journal journal, std::optional<Shift> shift, bool redo) {
+  const std::uint64_t id = next_step_++;
+  if (shift) step_shifts_[id] = std::move(*shift);
+  if (redo) {
+    redo_steps_.emplace_back(id, std::move(journal));
+  } else {
+    redo_steps_.clear();
+    undo_steps_.emplace_back(id, std::move(journal));
+  }
+  return id;
+}
+
 qd::Result<Session> Session::from_document(const Json& stored) {
   qd::Result<qd::Document> read = qd::json_io::read<qd::Document>(stored);
   if (!read) return qd::Error{read.error()};
@@ -41,8 +74,7 @@ qd::Result<Session> Session::from_document(const Json& stored) {
   // No revision from before the load may be answered from this change log.
   s.doc.structural_reset();
   s.index();
-  s.sent_order = s.tree_ids();
-  s.order_rev = s.doc.dirty.revision;
+  s.reset_order();
   return s;
 }
 
@@ -177,7 +209,7 @@ std::optional<std::string> Session::tree_problem() const {
       }
     }
   }
-  for (const auto& [key, id] : by_source) {
+  for (const auto& [key, id] : by_source_) {
     const qd::node::Node* n = doc.get(id);
     if (!n || n->source_id != key) {
       return "by_source " + key + " \u2192 " + to_string(id) + " wrong";

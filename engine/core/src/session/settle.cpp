@@ -62,8 +62,8 @@ void Session::settle(std::vector<NodeId> touched,
       removed = true;
       if (parent) touched.push_back(*parent);
       if (source) {
-        const auto it = by_source.find(*source);
-        if (it != by_source.end() && it->second == id) by_source.erase(it);
+        const auto it = by_source_.find(*source);
+        if (it != by_source_.end() && it->second == id) by_source_.erase(it);
       }
     }
     std::erase_if(touched, [&](NodeId id) { return doc.get(id) == nullptr; });

@@ -30,8 +30,8 @@ bool fits(const Session& s, const qd::Journal& journal) {
   for (const auto& [id, image] : journal.before) {
     if (!image) continue;
     if (image->source_id) {
-      const auto it = s.by_source.find(*image->source_id);
-      if (it != s.by_source.end() && it->second != id) return false;
+      const auto it = s.by_source().find(*image->source_id);
+      if (it != s.by_source().end() && it->second != id) return false;
     }
     for (const NodeId child : image->children) {
       if (!present(child)) return false;
@@ -59,19 +59,19 @@ bool common_order_differs(const std::vector<NodeId>& a, const std::vector<NodeId
 }  // namespace
 
 std::optional<Json> Session::undo_step(std::uint64_t id, bool redo) {
-  std::vector<Step>& stack = redo ? redo_steps : undo_steps;
+  std::vector<Step>& stack = redo ? redo_steps_ : undo_steps_;
   const auto found = std::find_if(stack.rbegin(), stack.rend(),
                                   [&](const Step& step) { return step.first == id; });
   if (found == stack.rend()) return std::nullopt;
   const auto at = std::prev(found.base());
   qd::Journal journal = std::move(at->second);
-  for (auto it = at + 1; it != stack.end(); ++it) step_shifts.erase(it->first);
+  for (auto it = at + 1; it != stack.end(); ++it) step_shifts_.erase(it->first);
   stack.erase(at, stack.end());
 
   std::optional<Shift> shift;
-  if (const auto filed = step_shifts.find(id); filed != step_shifts.end()) {
+  if (const auto filed = step_shifts_.find(id); filed != step_shifts_.end()) {
     shift = std::move(filed->second);
-    step_shifts.erase(filed);
+    step_shifts_.erase(filed);
   }
   if (!fits(*this, journal)) return std::nullopt;
   if (shift) {
@@ -81,11 +81,11 @@ std::optional<Json> Session::undo_step(std::uint64_t id, bool redo) {
   }
 
   const std::uint64_t rev0 = doc.dirty.revision;
-  shifted.clear();
+  shifted_.clear();
   if (redo && shift) put_shift(shift->placed, true);
 
   for (const auto& [nid, image] : journal.before) {
-    if (image && image->source_id) sent_hashes.erase(*image->source_id);
+    if (image && image->source_id) sent_hashes_.erase(*image->source_id);
   }
 
   // Everything below is read from the board before the restore.
@@ -118,29 +118,28 @@ std::optional<Json> Session::undo_step(std::uint64_t id, bool redo) {
   qd::Journal opposite = doc.restore(std::move(journal));
 
   std::optional<std::vector<NodeId>> new_order =
-      order_rev == rev0 && !shift ? derived_order(*this, rev0, opposite.before, nullptr)
+      order_rev_ == rev0 && !shift ? derived_order(*this, rev0, opposite.before, nullptr)
                                   : std::optional<std::vector<NodeId>>(tree_ids());
   if (!redo && shift) put_shift(shift->placed, false);
-  shifted.clear();
+  shifted_.clear();
 
-  (redo ? undo_steps : redo_steps).emplace_back(id, std::move(opposite));
+  (redo ? undo_steps_ : redo_steps_).emplace_back(id, std::move(opposite));
 
   std::unordered_set<std::string> pending;
   for (const NodeId nid : moved) {
     if (!doc.get(nid)) continue;
     if (auto eid = element_id(nid)) pending.insert(std::move(*eid));
   }
-  order_pending = std::move(pending);
+  order_pending_ = std::move(pending);
 
   // Unchanged, the order last sent stands; with `order_pending` set the delta never needs it.
-  if (new_order) order_before = *new_order;
-  Json answer = delta(rev0, removed_ids, true);
-  order_before.reset();
-  if (new_order) sent_order = std::move(*new_order);
+  Json answer =
+      delta_in_order(rev0, removed_ids, new_order ? &*new_order : nullptr, std::nullopt);
+  if (new_order) sent_order_ = std::move(*new_order);
 
-  for (const auto& [nid, key] : removed_ids) by_source.erase(key);
-  for (auto& [key, nid] : added) by_source.insert_or_assign(std::move(key), nid);
-  order_rev = doc.dirty.revision;
+  for (const auto& [nid, key] : removed_ids) by_source_.erase(key);
+  for (auto& [key, nid] : added) by_source_.insert_or_assign(std::move(key), nid);
+  order_rev_ = doc.dirty.revision;
 
   if (order_moved && !answer.contains("order") && !answer.contains("full") &&
       !answer.contains("exact")) {
@@ -150,7 +149,7 @@ std::optional<Json> Session::undo_step(std::uint64_t id, bool redo) {
   if (styles_changed) answer["textStyles"] = zefra::text_styles_json(doc);
   if (shift) {
     answer_shift(answer, *shift, redo);
-    step_shifts.insert_or_assign(id, std::move(*shift));
+    step_shifts_.insert_or_assign(id, std::move(*shift));
   }
   return answer;
 }

@@ -58,9 +58,7 @@ std::uint64_t as_step(Session& s, Change&& change) {
   s.doc.begin_journal();
   change();
   (void)s.answer(since);
-  const std::uint64_t id = s.next_step++;
-  s.undo_steps.emplace_back(id, std::move(*s.doc.journal));
-  s.redo_steps.clear();
+  const std::uint64_t id = s.add_step(std::move(*s.doc.journal));
   s.doc.journal.reset();
   return id;
 }
@@ -120,11 +118,11 @@ TEST(SessionAnswer, AReorderingHandlerGetsTheWholeOrderInsteadOfPlacement) {
   const std::uint64_t since = s.doc.dirty.revision;
   s.doc.begin_journal();
   ASSERT_TRUE(s.doc.reparent_at(*s.node("c"), s.root, 0, std::nullopt).ok());
-  s.order_changed = true;
+  s.mark_order_changed();
   const Json answer = s.answer(since);
   EXPECT_FALSE(answer.contains("place"));
   EXPECT_EQ(answer["order"], Json::parse(R"(["c","a","b","f","p","q","g1","g2"])"));
-  EXPECT_FALSE(s.order_changed);
+  EXPECT_FALSE(s.order_changed());
 }
 
 TEST(SessionAnswer, CompactAnswersSendGeometryDevelopEntriesAndWholeRecordsAsNeeded) {
@@ -140,7 +138,7 @@ TEST(SessionAnswer, CompactAnswersSendGeometryDevelopEntriesAndWholeRecordsAsNee
 
   // A handler may ask for whole records even where geometry would do: a group and everything
   // inside it.
-  s.full_nodes = std::vector<NodeId>{*s.doc.get(*s.node("g1"))->parent};
+  s.send_whole({*s.doc.get(*s.node("g1"))->parent});
   const Json whole = answered(s, [&] {
     edit(s, "g1").transform.tx += 1;
     edit(s, "g2").transform.tx += 1;
@@ -182,7 +180,7 @@ TEST(SessionAnswer, UndoAnswersOrderOnlyWhereRestoredElementsLandInsideTheList) 
   s.doc.journal.reset();
   s.index();
   EXPECT_FALSE(s.undo_step(undo_frame, true));
-  EXPECT_TRUE(s.redo_steps.empty());
+  EXPECT_TRUE(s.redo_steps().empty());
 }
 
 TEST(SessionAnswer, UndoOfAStyleStepAnswersTheTextStyles) {

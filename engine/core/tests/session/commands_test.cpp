@@ -49,12 +49,9 @@ TEST(CommandsInOrder, GivesDistinctNodesInBoardOrderWhateverTheIdOrder) {
   EXPECT_EQ(in_order(s, {"Z", "LF", "E", "I", "F", "Z", "nope", "G"}), expected);
 
   // A cache of another revision must not be trusted; the tree is walked instead.
-  s.sent_order = {o.last, o.wall, o.grouped, o.inner, o.frame};
-  s.order_rev = s.doc.dirty.revision - 1;
-  EXPECT_EQ(in_order(s, {"Z", "LF", "E", "I", "F"}), expected);
-  s.sent_order.clear();
-  s.order_rev = s.doc.dirty.revision;
-  EXPECT_EQ(in_order(s, {"Z", "LF", "E", "I", "F"}), expected);
+  ASSERT_TRUE(s.doc.reparent_at(o.last, s.root, 0, std::nullopt).ok());
+  EXPECT_EQ(in_order(s, {"Z", "LF", "E", "I", "F"}),
+            (std::vector<NodeId>{o.last, o.frame, o.inner, o.grouped, o.wall}));
 }
 
 TEST(CommandsInOrder, DropsGroupsUnknownIdsAndRepeats) {

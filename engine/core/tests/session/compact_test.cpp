@@ -295,9 +295,9 @@ TEST(CompactSession, FullAnswerRightAfterSetCompactIsAllGeometry) {
       {"id":"A","kind":"rectangle","x":10,"y":20,"width":30,"height":40,"frameId":"F"},
       {"id":"B","kind":"ellipse","x":300,"y":0,"width":5,"height":5}])"));
   s.set_compact();
-  EXPECT_TRUE(s.compact);
-  EXPECT_EQ(s.sent_hashes.size(), 3u);
-  EXPECT_TRUE(s.sent_parts.empty());
+  EXPECT_TRUE(s.compact());
+  EXPECT_EQ(s.sent_hashes().size(), 3u);
+  EXPECT_TRUE(s.sent_parts().empty());
 
   const Json answer = s.compact_full();
   EXPECT_EQ(answer["changed"], Json::array());
@@ -316,7 +316,7 @@ TEST(CompactSession, FullAnswerSendsWhatTheShellLacksThenRemembersIt) {
   ASSERT_EQ(first["changed"].size(), 2u);
   EXPECT_FALSE(first.contains("geo"));
   EXPECT_EQ(first["changed"][0], *element_of(s, *s.node("A")));
-  EXPECT_EQ(s.sent_parts.at("B"), rest_hashes(*element_of(s, *s.node("B"))));
+  EXPECT_EQ(s.sent_parts().at("B"), rest_hashes(*element_of(s, *s.node("B"))));
 
   // A move keeps the rest; a new name does not.
   s.doc.get_mut(*s.node("A"))->transform.tx += 7;
@@ -330,14 +330,14 @@ TEST(CompactSession, FullAnswerSendsWhatTheShellLacksThenRemembersIt) {
 TEST(CompactSession, FullAnswerForgetsElementsNoLongerOnTheBoard) {
   Session s = open_elements(rectangles(3));
   s.set_compact();
-  s.sent_hashes["stale"] = 1;
+  s.note_sent_hash("stale", 1);
   ASSERT_TRUE(s.doc.remove(*s.node("R1")).ok());
   const Json answer = s.compact_full();
   EXPECT_EQ(answer["order"], Json::array({"R0", "R2"}));
   EXPECT_EQ(answer["geo"], packed_of(s, {"R0", "R2"}));
-  EXPECT_EQ(s.sent_hashes.count("R1"), 0u);
-  EXPECT_EQ(s.sent_hashes.count("stale"), 0u);
-  EXPECT_EQ(s.sent_hashes.size(), 2u);
+  EXPECT_EQ(s.sent_hashes().count("R1"), 0u);
+  EXPECT_EQ(s.sent_hashes().count("stale"), 0u);
+  EXPECT_EQ(s.sent_hashes().size(), 2u);
 }
 
 TEST(CompactSession, ParallelFullAnswerKeepsWalkOrder) {
@@ -371,9 +371,9 @@ TEST(CompactSession, ForgetSentMakesTheNextAnswerWhole) {
   Session s = open_elements(rectangles(3));
   s.compact_full();
   s.forget_sent({"R1", "missing"});
-  EXPECT_EQ(s.sent_hashes.count("R1"), 0u);
-  EXPECT_EQ(s.sent_parts.count("R1"), 0u);
-  EXPECT_EQ(s.sent_parts.count("R0"), 1u);
+  EXPECT_EQ(s.sent_hashes().count("R1"), 0u);
+  EXPECT_EQ(s.sent_parts().count("R1"), 0u);
+  EXPECT_EQ(s.sent_parts().count("R0"), 1u);
   const Json answer = s.compact_full();
   ASSERT_EQ(answer["changed"].size(), 1u);
   EXPECT_EQ(answer["changed"][0]["id"], "R1");
@@ -410,7 +410,7 @@ TEST(CompactSession, VectorKeysStripNetworksTheShellHolds) {
   const auto [keys3, kept3] = s.vector_keys(third);
   EXPECT_EQ(keys3, Json({{"V", hex_of(folded_mix(changed_network))}}));
   EXPECT_TRUE(third[0].contains("vector"));
-  EXPECT_EQ(s.sent_vector_keys.size(), 1u);
+  EXPECT_EQ(s.sent_vector_keys().size(), 1u);
 
   // A null network is no network: listed nowhere and left in the record.
   Json nulls = Json::array({{{"id", "N"}, {"vector", nullptr}}});
@@ -418,7 +418,7 @@ TEST(CompactSession, VectorKeysStripNetworksTheShellHolds) {
   EXPECT_EQ(keys4, Json::object());
   EXPECT_EQ(kept4, Json::object());
   EXPECT_TRUE(nulls[0].contains("vector"));
-  EXPECT_EQ(s.sent_vector_keys.count("N"), 0u);
+  EXPECT_EQ(s.sent_vector_keys().count("N"), 0u);
 }
 
 // ---- top-level fields -------------------------------------------------------------------------

@@ -81,7 +81,7 @@ TEST(SessionDraft, CommitsAsOneOperationOrFallsBack) {
       continue;
     }
     EXPECT_TRUE(answer.contains("step")) << answer.dump();
-    EXPECT_FALSE(s.draft);
+    EXPECT_FALSE(s.draft());
     if (want.rfind("insert n", 0) == 0) {
       EXPECT_EQ(record(s, "n")["x"], std::stod(want.substr(want.find('=') + 1)));
       if (want == "insert n x=1010") {

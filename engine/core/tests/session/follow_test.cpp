@@ -97,8 +97,8 @@ TEST(FollowConnectors, EditsOfBoundElementsRerouteInTheSameStep) {
     ASSERT_FALSE(answer.contains("error")) << answer.dump();
     EXPECT_TRUE(lists(answer, "ab")) << answer.dump();
     expect_on_outlines(s);
-    ASSERT_EQ(s.undo_steps.size(), 1u);
-    ASSERT_TRUE(s.undo_step(s.undo_steps.back().first, false));
+    ASSERT_EQ(s.undo_steps().size(), 1u);
+    ASSERT_TRUE(s.undo_step(s.undo_steps().back().first, false));
     EXPECT_EQ(s.document().dump(), before);
   }
 }
@@ -127,7 +127,7 @@ TEST(FollowConnectors, DeletingABoundElementDropsTheBinding) {
   const Json ab = record(s, "ab");
   EXPECT_FALSE(ab.contains("endBinding"));
   EXPECT_EQ(ab["startBinding"], "a");
-  ASSERT_TRUE(s.undo_step(s.undo_steps.back().first, false));
+  ASSERT_TRUE(s.undo_step(s.undo_steps().back().first, false));
   EXPECT_EQ(s.document().dump(), before);
 }
 
@@ -154,7 +154,7 @@ TEST(FollowConnectors, GroupingThenMovingTheGroupReroutes) {
       s.op(Json::parse(R"({"op":"move","moved":["b","c"],"offset":[0,100],"shift":true})"));
   EXPECT_TRUE(lists(moved, "ab")) << moved.dump();
   expect_on_outlines(s);
-  ASSERT_TRUE(s.undo_step(s.undo_steps.back().first, false));
+  ASSERT_TRUE(s.undo_step(s.undo_steps().back().first, false));
   EXPECT_EQ(s.document().dump(), before);
 }
 
@@ -212,8 +212,8 @@ TEST(FlowNext, PlacesTheNextShapeAndJoinsIt) {
   EXPECT_NEAR(from.y, 30, 1e-3);
   EXPECT_NEAR(to.x, 194, 1e-3);
   EXPECT_NEAR(to.y, 30, 1e-3);
-  ASSERT_EQ(s.undo_steps.size(), 1u);
-  ASSERT_TRUE(s.undo_step(s.undo_steps.back().first, false));
+  ASSERT_EQ(s.undo_steps().size(), 1u);
+  ASSERT_TRUE(s.undo_step(s.undo_steps().back().first, false));
   EXPECT_EQ(s.document().dump(), before);
 }
 

@@ -48,8 +48,8 @@ TEST(SettleLayout, AnEditedChildResizesEveryHuggingAncestorAndNothingElse) {
   EXPECT_EQ(size_of(s, "other"), (qd::geom::Vec2{999, 999}));
 
   // Undo takes the layout back with the edit.
-  ASSERT_FALSE(s.undo_steps.empty());
-  s.undo_step(s.undo_steps.back().first, false);
+  ASSERT_FALSE(s.undo_steps().empty());
+  s.undo_step(s.undo_steps().back().first, false);
   EXPECT_EQ(size_of(s, "outer"), (qd::geom::Vec2{10, 10}));
 }
 

@@ -54,8 +54,8 @@ TEST(MoveBy, ExactElementMovesByTheExactOffsetDespiteFloatNoise) {
   const zefra::ExactGeometry g = geometry(s, "I");
   EXPECT_EQ(g[0], 12345.678 + 10);
   EXPECT_EQ(g[1], 0.1);
-  ASSERT_TRUE(s.pending_shift);
-  const Shift& shift = *s.pending_shift;
+  ASSERT_TRUE(s.pending_shift());
+  const Shift& shift = *s.pending_shift();
   EXPECT_EQ(shift.dx, 10);
   EXPECT_EQ(shift.dy, 0);
   EXPECT_TRUE(shift.answer);
@@ -68,7 +68,7 @@ TEST(MoveBy, ExactElementMovesByTheExactOffsetDespiteFloatNoise) {
   EXPECT_EQ(p.old_transform, old);
   EXPECT_EQ(p.new_transform, s.doc.get(i)->transform);
   EXPECT_NEAR(p.new_transform.tx - old.tx, 10, 0.002);
-  EXPECT_EQ(s.shifted.count(i), 1u);
+  EXPECT_EQ(s.shifted().count(i), 1u);
 }
 
 TEST(MoveBy, FramesLandOnWholeNumbersOthersDoNot) {
@@ -87,9 +87,9 @@ TEST(MoveBy, FramesLandOnWholeNumbersOthersDoNot) {
     SCOPED_TRACE(std::string(c.id) + " by " + std::to_string(c.dx) + "," + std::to_string(c.dy));
     Session s = move_board();
     s.move_by({c.id}, false, c.dx, c.dy);
-    ASSERT_TRUE(s.pending_shift);
-    ASSERT_EQ(s.pending_shift->placed.size(), 1u);
-    EXPECT_EQ(s.pending_shift->placed[0].new_position, c.want);
+    ASSERT_TRUE(s.pending_shift());
+    ASSERT_EQ(s.pending_shift()->placed.size(), 1u);
+    EXPECT_EQ(s.pending_shift()->placed[0].new_position, c.want);
     const zefra::ExactGeometry g = geometry(s, c.id);
     EXPECT_EQ((std::array<double, 2>{g[0], g[1]}), c.want);
   }
@@ -104,18 +104,18 @@ TEST(MoveBy, FrameAndItsChildTogetherMoveTheChildOnce) {
   const zefra::ExactGeometry g = geometry(s, "B");
   EXPECT_EQ(g[0], 15);
   EXPECT_EQ(g[1], 17);
-  ASSERT_TRUE(s.pending_shift);
-  ASSERT_EQ(s.pending_shift->placed.size(), 2u);
-  EXPECT_EQ(s.pending_shift->placed[0].node, *s.node("F"));
+  ASSERT_TRUE(s.pending_shift());
+  ASSERT_EQ(s.pending_shift()->placed.size(), 2u);
+  EXPECT_EQ(s.pending_shift()->placed[0].node, *s.node("F"));
 }
 
 TEST(MoveBy, UnknownIdsAndNonElementsAreOnlyListedAsMissing) {
   Session s = move_board();
   const std::string before = s.document().dump();
   s.move_by({"gone", "G1"}, true, 3, 3);
-  ASSERT_TRUE(s.pending_shift);
-  EXPECT_EQ(s.pending_shift->missing, (std::vector<std::string>{"gone", "G1"}));
-  EXPECT_TRUE(s.pending_shift->placed.empty());
+  ASSERT_TRUE(s.pending_shift());
+  EXPECT_EQ(s.pending_shift()->missing, (std::vector<std::string>{"gone", "G1"}));
+  EXPECT_TRUE(s.pending_shift()->placed.empty());
   EXPECT_EQ(s.document().dump(), before);
 }
 
@@ -125,8 +125,8 @@ TEST(MoveBy, ElementWithoutReadableGeometryTakesTheJournalledRoad) {
   s.doc.unjournaled(p)->plugin_data["zefra.geometry"] = "7,oops";
   s.doc.begin_journal();
   s.move_by({"P"}, false, 3, 4);
-  ASSERT_TRUE(s.pending_shift);
-  EXPECT_TRUE(s.pending_shift->placed.empty());
+  ASSERT_TRUE(s.pending_shift());
+  EXPECT_TRUE(s.pending_shift()->placed.empty());
   EXPECT_EQ(top_left(s, "P"), (std::array<double, 2>{703, 4}));
   EXPECT_EQ(geometry(s, "P"), (zefra::ExactGeometry{703, 4, 10, 10, 0, 1}));
   EXPECT_EQ(s.doc.journal->touched.count(p), 1u);
@@ -152,12 +152,12 @@ TEST(MoveBy, RecoveryRestoresGeometryTextAndTransformsExactly) {
   s.doc.begin_journal();
   // A repeated id must not make the undo of the in-place rows restore a half-moved state.
   s.move_by({"I", "B", "P", "A", "I", "F"}, true, 12.5, -3.25);
-  ASSERT_TRUE(s.pending_shift);
-  EXPECT_EQ(s.pending_shift->placed.size(), 4u);
+  ASSERT_TRUE(s.pending_shift());
+  EXPECT_EQ(s.pending_shift()->placed.size(), 4u);
   ASSERT_NE(s.document().dump(), before);
   s.recover_from_panic();
   EXPECT_EQ(s.document().dump(), before);
-  EXPECT_FALSE(s.pending_shift);
+  EXPECT_FALSE(s.pending_shift());
 }
 
 TEST(PlaceOne, FrameCarriesItsChildrenOthersLeaveThemInPlace) {

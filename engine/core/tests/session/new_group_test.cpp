@@ -28,7 +28,7 @@ TEST(NewGroup, GathersTheNewElementsIntoANamedWallBesideTheNearBox) {
   EXPECT_EQ(frame["x"], 396);
   EXPECT_EQ(frame["y"], 50);
   for (const char* id : {"n1", "n2"}) EXPECT_EQ(record(s, id)["frameId"], wall) << id;
-  EXPECT_EQ(s.undo_steps.size(), 1u);
+  EXPECT_EQ(s.undo_steps().size(), 1u);
 }
 
 TEST(NewGroup, NothingToInsertAnswersAnEmptySelectionAndChangesNothing) {

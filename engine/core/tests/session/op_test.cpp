@@ -42,7 +42,7 @@ TEST(SessionOp, RecordsOneStepPerChangeAndNoneForNothing) {
   Session s = open_op_board();
   const Json nothing = run(s, R"({"op":"noSuchOp"})");
   EXPECT_EQ(nothing, Json::parse(R"({"changed":[],"removed":[],"selection":[]})"));
-  EXPECT_TRUE(s.undo_steps.empty());
+  EXPECT_TRUE(s.undo_steps().empty());
 
   const Json renamed = run(s, R"({"op":"set","changes":[{"id":"a","name":"Alpha"}],
                                   "selection":["a"]})");
@@ -54,13 +54,13 @@ TEST(SessionOp, RecordsOneStepPerChangeAndNoneForNothing) {
   // Set to what it already is: the journal holds images equal to the board, so no step.
   const Json same = run(s, R"({"op":"set","changes":[{"id":"a","name":"Alpha"}]})");
   EXPECT_FALSE(same.contains("step"));
-  EXPECT_EQ(ids(s.undo_steps), (std::vector<std::uint64_t>{1}));
+  EXPECT_EQ(ids(s.undo_steps()), (std::vector<std::uint64_t>{1}));
 
   // Changed and put back within one request: nothing to undo.
   const Json back =
       run(s, R"({"op":"set","changes":[{"id":"b","name":"x"},{"id":"b","name":null}]})");
   EXPECT_FALSE(back.contains("step"));
-  EXPECT_EQ(ids(s.undo_steps), (std::vector<std::uint64_t>{1}));
+  EXPECT_EQ(ids(s.undo_steps()), (std::vector<std::uint64_t>{1}));
 }
 
 TEST(SessionOp, ASetThatNeedsAStructuralEditIsRefusedAndChangesNothing) {
@@ -82,7 +82,7 @@ TEST(SessionOp, ASetThatNeedsAStructuralEditIsRefusedAndChangesNothing) {
     EXPECT_EQ(answer, (Json{{"error", c.error}}));
     EXPECT_EQ(board_text(s), before);
   }
-  EXPECT_TRUE(s.undo_steps.empty());
+  EXPECT_TRUE(s.undo_steps().empty());
 }
 
 TEST(SessionOp, ApplyViewIsNeverAStep) {
@@ -90,7 +90,7 @@ TEST(SessionOp, ApplyViewIsNeverAStep) {
   const Json answer = run(s, R"({"op":"applyView","offset":[5,0],"moved":["a"]})");
   EXPECT_FALSE(answer.contains("step"));
   EXPECT_EQ(record(s, "a")["x"], 5);
-  EXPECT_TRUE(s.undo_steps.empty());
+  EXPECT_TRUE(s.undo_steps().empty());
   EXPECT_FALSE(s.doc.journal);
 }
 
@@ -135,8 +135,8 @@ TEST(SessionOp, AnOperationThatShiftedElementsNeverJoins) {
   EXPECT_EQ(moved["step"], 2);
   EXPECT_FALSE(moved.contains("joined"));
   // The step holds no before-image, only the shift that undo replays.
-  ASSERT_EQ(s.undo_steps.size(), 2u);
-  EXPECT_TRUE(s.undo_steps.back().second.before.empty());
+  ASSERT_EQ(s.undo_steps().size(), 2u);
+  EXPECT_TRUE(s.undo_steps().back().second.before.empty());
   ASSERT_TRUE(s.undo_step(2, false));
   EXPECT_EQ(record(s, "b")["x"], 20);
   EXPECT_EQ(record(s, "b")["y"], 0);
@@ -148,11 +148,11 @@ TEST(SessionOp, UndoingAnOlderStepDropsTheStepsAboveIt) {
   for (const char* name : {"one", "two", "three"}) {
     s.op(Json{{"op", "set"}, {"changes", Json::array({Json{{"id", "a"}, {"name", name}}})}});
   }
-  ASSERT_EQ(ids(s.undo_steps), (std::vector<std::uint64_t>{1, 2, 3}));
+  ASSERT_EQ(ids(s.undo_steps()), (std::vector<std::uint64_t>{1, 2, 3}));
   const std::optional<Json> undone = s.undo_step(1, false);
   ASSERT_TRUE(undone);
-  EXPECT_TRUE(s.undo_steps.empty());
-  EXPECT_EQ(ids(s.redo_steps), (std::vector<std::uint64_t>{1}));
+  EXPECT_TRUE(s.undo_steps().empty());
+  EXPECT_EQ(ids(s.redo_steps()), (std::vector<std::uint64_t>{1}));
   EXPECT_EQ(board_text(s), before);
   EXPECT_FALSE(s.undo_step(2, true));
   EXPECT_FALSE(s.undo_step(1, false));
@@ -162,17 +162,17 @@ TEST(SessionOp, UndoingAnOlderStepDropsTheStepsAboveIt) {
   ASSERT_TRUE(redone);
   ASSERT_EQ((*redone)["changed"].size(), 1u);
   EXPECT_EQ((*redone)["changed"][0]["name"], "three");
-  EXPECT_EQ(ids(s.undo_steps), (std::vector<std::uint64_t>{1}));
+  EXPECT_EQ(ids(s.undo_steps()), (std::vector<std::uint64_t>{1}));
 }
 
 TEST(SessionOp, UndoOfAStepWhoseIdIsTakenByAnotherNodeAnswersNone) {
   Session s = open_op_board();
   run(s, R"({"op":"set","changes":[{"id":"a","name":"one"}]})");
   // Another node now carries the id the step would restore.
-  s.by_source["a"] = *s.node("b");
+  s.index_source("a", *s.node("b"));
   const std::string before = board_text(s);
   EXPECT_FALSE(s.undo_step(1, false));
-  EXPECT_TRUE(s.undo_steps.empty());
+  EXPECT_TRUE(s.undo_steps().empty());
   EXPECT_EQ(board_text(s), before);
 }
 
@@ -182,8 +182,8 @@ TEST(SessionOp, HistoryKeepsTwentyStepsAndNeverAStepBeyondTheCap) {
     s.op(Json{{"op", "set"},
               {"changes", Json::array({Json{{"id", "a"}, {"name", std::to_string(i)}}})}});
   }
-  EXPECT_EQ(s.undo_steps.size(), 20u);
-  EXPECT_EQ(s.undo_steps.front().first, 2u);
+  EXPECT_EQ(s.undo_steps().size(), 20u);
+  EXPECT_EQ(s.undo_steps().front().first, 2u);
 }
 
 // Builds a board of `n` small rectangles "e0" ... and renames all of them in one request.
@@ -213,14 +213,14 @@ TEST(SessionOp, AStepBeyondTheCapIsNotRecordedAndOlderStepsCannotReplayOverIt) {
   ASSERT_TRUE(opened.ok());
   Session s = std::move(opened).value();
   s.op(Json{{"op", "set"}, {"changes", Json::array({Json{{"id", "e0"}, {"name", "first"}}})}});
-  ASSERT_EQ(s.undo_steps.size(), 1u);
+  ASSERT_EQ(s.undo_steps().size(), 1u);
 
   // One beyond: the change stays without a step, and the older steps, which would put images
   // from before it back over it, are gone.
   const Json beyond = s.op(rename_all(20001, "beyond"));
   EXPECT_FALSE(beyond.contains("step"));
   EXPECT_EQ(record(s, "e20000")["name"], "beyond");
-  EXPECT_TRUE(s.undo_steps.empty());
+  EXPECT_TRUE(s.undo_steps().empty());
   EXPECT_FALSE(s.undo_step(1, false));
   EXPECT_EQ(record(s, "e0")["name"], "beyond");
 }
@@ -242,7 +242,7 @@ TEST(SessionDispatch, NamesWithoutHandlerAnswerTheChangeWithTheSelection) {
     SCOPED_TRACE(requests[i]);
     EXPECT_EQ(run(s, requests[i]), expected[i]);
   }
-  EXPECT_TRUE(s.undo_steps.empty());
+  EXPECT_TRUE(s.undo_steps().empty());
 }
 
 TEST(SessionDispatch, FallbackMovesByOffsetAndWithSelectionAppendsTheMovedIds) {
@@ -251,7 +251,7 @@ TEST(SessionDispatch, FallbackMovesByOffsetAndWithSelectionAppendsTheMovedIds) {
       run(s, R"({"op":"move","offset":[10],"withSelection":true,"selection":["a","b"],
                  "moved":["b","c","c"]})");
   ASSERT_EQ(answer["step"], 1);
-  const Shift& shift = s.step_shifts.at(1);
+  const Shift& shift = s.step_shifts().at(1);
   std::vector<std::string> order;
   for (const Placed& p : shift.placed) order.push_back(*s.element_id(p.node));
   // The moved list is a, b, c, c; a node listed twice is moved once, so that replaying the
@@ -271,7 +271,7 @@ TEST(SessionDispatch, ElementsQueryChangesNothing) {
   Session s = open_op_board();
   const Json answer = run(s, R"({"op":"elements","ids":["b","a"],"fields":[]})");
   EXPECT_EQ(answer, Json::parse(R"({"elements":[{"id":"a"},{"id":"b"}]})"));
-  EXPECT_TRUE(s.undo_steps.empty());
+  EXPECT_TRUE(s.undo_steps().empty());
 }
 
 // ---- shifts -----------------------------------------------------------------------------------
@@ -303,10 +303,10 @@ TEST(SessionShift, CompactShiftAnswersOneOffsetAndTheExceptionsBothWays) {
 
 TEST(SessionShift, CompactDropThatSelectsWhatTheShellHeldAnswersAnEmptySelection) {
   Session s = open_op_board();
-  s.compact = true;
+  s.set_compact();
   const Json answer = run(s, R"({"op":"drop","offset":[5,5],"selection":["b","a"],"shift":true})");
   EXPECT_EQ(answer["selection"], Json::array());
-  s.compact = false;
+  s.clear_compact();
   const Json plain = run(s, R"({"op":"drop","offset":[5,5],"selection":["b","a"],"shift":true})");
   EXPECT_EQ(plain["selection"], Json::parse(R"(["a","b"])"));
 }

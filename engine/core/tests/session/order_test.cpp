@@ -56,7 +56,7 @@ NodeId add_node(Session& s, NodeId parent, NodeKind kind, const std::string& sid
   n.plugin_data = std::move(data);
   const auto made = s.doc.insert(parent, std::move(n));
   EXPECT_TRUE(made.ok());
-  s.by_source[sid] = *made;
+  s.index_source(sid, *made);
   return *made;
 }
 
@@ -296,19 +296,17 @@ TEST(OrderStep, PlacesChangedElementsAfterTheElementTheyFollow) {
     Session s = open_order_board(kFrames);
     c.edit(s);
     std::optional<std::unordered_set<std::string>> pending;
+    std::optional<std::unordered_set<NodeId>> placed;
     if (c.placed.empty()) {
       pending.emplace(c.changed.begin(), c.changed.end());
     } else {
-      s.placed_nodes.emplace();
-      for (const std::string& id : c.placed) s.placed_nodes->insert(id_of(s, id));
+      placed.emplace();
+      for (const std::string& id : c.placed) placed->insert(id_of(s, id));
     }
-    // Unused by precise placement; it must stay for the caller.
-    s.order_before = s.tree_ids();
+    const std::vector<NodeId> now = s.tree_ids();
     Json answer = Json::object();
-    s.order_step(answer, c.changed, pending, {});
+    s.order_step(answer, c.changed, pending, {}, placed, &now);
     EXPECT_EQ(answer, Json({{"place", c.want}}));
-    EXPECT_FALSE(s.placed_nodes);
-    EXPECT_TRUE(s.order_before);
   }
 }
 
@@ -316,9 +314,9 @@ TEST(OrderStep, PrecisePlacementSkipsElementsOutsideFramesAndGroups) {
   Session s = open_order_board(kFrames);
   const NodeId bare = add_node(s, s.root, NodeKind::Group{}, "BG");
   const NodeId inner = add_node(s, bare, NodeKind::Rectangle{}, "in-bare");
-  s.placed_nodes = std::unordered_set<NodeId>{inner, id_of(s, "C")};
   Json answer = Json::object();
-  s.order_step(answer, {"in-bare", "C"}, std::nullopt, {});
+  s.order_step(answer, {"in-bare", "C"}, std::nullopt, {},
+               std::unordered_set<NodeId>{inner, id_of(s, "C")});
   EXPECT_EQ(answer["place"], Json::parse(R"([["C", "E"]])"));
 }
 
@@ -332,11 +330,10 @@ TEST(OrderStep, WalkPlacementReportsOnlyElementsThatLeftTheirOrder) {
   EXPECT_EQ(answer["place"], Json::parse(R"([["B", "F"]])"));
 
   // The order handed in by the answer is taken and used instead of a new walk.
-  s.order_before = s.sent_order;
+  const std::vector<NodeId> before = s.sent_order();
   answer = Json::object();
-  s.order_step(answer, {"A", "B"}, std::nullopt, {b});
+  s.order_step(answer, {"A", "B"}, std::nullopt, {b}, std::nullopt, &before);
   EXPECT_EQ(answer["place"], Json::array());
-  EXPECT_FALSE(s.order_before);
 }
 
 TEST(OrderStep, PendingIdsWithoutPrecisePlacementPlaceEveryOneOfThem) {
@@ -361,17 +358,15 @@ TEST(OrderStep, PendingIdsWithoutPrecisePlacementPlaceEveryOneOfThem) {
     ASSERT_TRUE(opened.ok());
     Session s = std::move(opened).value();
     if (c.rename_r0) s.doc.unjournaled(id_of(s, "r0"))->source_id = "renamed";
-    s.order_before = s.sent_order;
-    s.placed_nodes = std::unordered_set<NodeId>{id_of(s, "r1")};
+    const std::vector<NodeId> before = s.sent_order();
     Json answer = Json::object();
     s.order_step(answer, c.changed,
-                 std::unordered_set<std::string>(c.changed.begin(), c.changed.end()), {});
+                 std::unordered_set<std::string>(c.changed.begin(), c.changed.end()), {},
+                 std::unordered_set<NodeId>{id_of(s, "r1")}, &before);
     // With pending ids no element counts as kept, so each one follows its predecessor.
     ASSERT_TRUE(answer["place"].is_array());
     ASSERT_EQ(answer["place"].size(), c.pairs);
     EXPECT_EQ(answer["place"].back(), c.last);
-    EXPECT_FALSE(s.placed_nodes);
-    EXPECT_TRUE(s.order_before);
   }
 }
 
@@ -387,7 +382,7 @@ TEST(TreeInserting, PutsInsertedNodesAfterTheirAnchor) {
   const NodeId h = id_of(s, "H");
   const NodeId a = id_of(s, "A");
   const NodeId c = id_of(s, "C");
-  ASSERT_EQ(s.sent_order, (std::vector<NodeId>{s.root, f, h, a, c}));
+  ASSERT_EQ(s.sent_order(), (std::vector<NodeId>{s.root, f, h, a, c}));
 
   const NodeId first = add_node(s, f, NodeKind::Rectangle{}, "first");
   move_to(s, "first", "F", 0);
@@ -411,8 +406,7 @@ TEST(TreeInserting, GivesUpWhenPlacingIsNotCheap) {
   EXPECT_EQ(s.tree_inserting(many), std::nullopt);
 
   // An anchor the last sent order lacks, and a node outside the tree.
-  s.sent_order = {s.root, id_of(s, "C")};
-  EXPECT_EQ(s.tree_inserting({id_of(s, "m0")}), std::nullopt);
+  EXPECT_EQ(s.tree_inserting({id_of(s, "m1")}), std::nullopt);
   Node loose = Node::make(s.doc.next_gap_id(), NodeKind::Rectangle{});
   const NodeId loose_id = loose.id;
   s.doc.put_stored(std::move(loose));
@@ -504,7 +498,7 @@ TEST(TreeShape, ClassifiesTheChangesSinceTheMark) {
         {"id": "C", "kind": "rectangle"}])");
     const std::uint64_t mark = s.doc.dirty.revision;
     // Ids of removed nodes are read before the edit.
-    const std::unordered_map<std::string, NodeId> before_ids = s.by_source;
+    const std::unordered_map<std::string, NodeId> before_ids = s.by_source();
     s.doc.begin_journal();
     const std::vector<std::string> names = c.edit(s);
     const auto shape = shape_from(s.doc, mark, s.doc.journal->before);

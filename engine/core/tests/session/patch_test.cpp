@@ -260,7 +260,7 @@ TEST(Settle, RemovesMarkedGroupsEmptiedUpTheChain) {
   const NodeId a = *s.node("A");
   const NodeId g1 = *s.node("G1");
   ASSERT_TRUE(s.doc.remove(a));
-  s.by_source.erase("A");
+  s.unindex_source("A");
   s.settle({NodeId{9999}, g1, g1}, {});
   EXPECT_FALSE(s.node("G1"));
   EXPECT_FALSE(s.node("G2"));

@@ -35,12 +35,12 @@ TEST(StoredRange, RefusesMovesAndValuesBeyondItAndLeavesTheBoardAsItWas) {
     ASSERT_TRUE(answer.contains("error")) << answer.dump();
     EXPECT_FALSE(answer.contains("step"));
     EXPECT_EQ(s.document().dump(), before);
-    EXPECT_TRUE(s.undo_steps.empty());
+    EXPECT_TRUE(s.undo_steps().empty());
     EXPECT_EQ(s.tree_problem(), std::nullopt);
     // The session goes on working after the refusal.
     const Json next = s.op(Json::parse(R"({"op":"nope","moved":["a"],"offset":[1,0]})"));
     EXPECT_FALSE(next.contains("error")) << next.dump();
-    EXPECT_EQ(s.undo_steps.size(), 1u);
+    EXPECT_EQ(s.undo_steps().size(), 1u);
   }
 }
 

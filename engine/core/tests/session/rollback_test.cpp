@@ -436,11 +436,13 @@ const Maker kMakers[] = {
     // The questions that change nothing.
     [](Rng& rng, const Ids& ids) {
       static const char* const kNames[] = {"gather",    "withChildren", "nameCount",
-                                           "boardTags", "framesNear",   "looks"};
-      return Json{{"op", kNames[rng() % 6]},
+                                           "boardTags", "framesNear",   "looks",
+                                           "autoNames"};
+      return Json{{"op", kNames[rng() % 7]},
                   {"ids", {any_of(rng, ids), "f"}},
                   {"of", any_of(rng, ids)},
-                  {"base", "n"}};
+                  {"base", "n"},
+                  {"known", {{"f", "0"}}}};
     },
     // Width profiles of strokes, outlined strokes and the vector eraser.
     [](Rng& rng, const Ids& ids) {
@@ -594,15 +596,15 @@ void exercise(unsigned seed, bool compact) {
     SCOPED_TRACE("round " + std::to_string(round));
     const std::string before = s.document().dump();
     const int what = static_cast<int>(rng() % 10);
-    if (what == 0 && !s.undo_steps.empty()) {
-      const std::uint64_t id = s.undo_steps.back().first;
+    if (what == 0 && !s.undo_steps().empty()) {
+      const std::uint64_t id = s.undo_steps().back().first;
       ASSERT_TRUE(s.undo_step(id, false));
       EXPECT_TRUE(s.document().dump() == texts.at(id).first) << "undo of " << id << made.at(id)
           << first_difference(s.document().dump(), texts.at(id).first);
       continue;
     }
-    if (what == 1 && !s.redo_steps.empty()) {
-      const std::uint64_t id = s.redo_steps.back().first;
+    if (what == 1 && !s.redo_steps().empty()) {
+      const std::uint64_t id = s.redo_steps().back().first;
       ASSERT_TRUE(s.undo_step(id, true));
       EXPECT_TRUE(s.document().dump() == texts.at(id).second) << "redo of " << id;
       continue;
@@ -616,7 +618,7 @@ void exercise(unsigned seed, bool compact) {
     static const std::set<std::string> kReadOnly{
         "search", "stepFrame", "textInk",  "assets",     "filesNotOnBoard", "eyedropTarget",
         "gather", "withChildren", "nameCount", "boardTags", "framesNear",   "looks",
-        "booleanClosing"};
+        "autoNames", "booleanClosing"};
     if (kReadOnly.count(request["op"].get<std::string>()) > 0) {
       const Json answer = s.op(request);
       EXPECT_FALSE(answer.contains("step")) << request.dump();
@@ -628,8 +630,8 @@ void exercise(unsigned seed, bool compact) {
       s.fault_hook = [stage](std::string_view at) {
         if (at == stage) throw Fault();
       };
-      const auto undo = step_ids(s.undo_steps);
-      const auto redo = step_ids(s.redo_steps);
+      const auto undo = step_ids(s.undo_steps());
+      const auto redo = step_ids(s.redo_steps());
       const std::uint64_t rev = s.doc.dirty.revision;
       // A request refused before the fault's stage must leave the board alone by itself.
       bool thrown = false;
@@ -645,8 +647,8 @@ void exercise(unsigned seed, bool compact) {
       }
       s.recover_from_panic();
       EXPECT_TRUE(s.document().dump() == before) << "not rolled back: " << request.dump();
-      EXPECT_EQ(step_ids(s.undo_steps), undo);
-      EXPECT_EQ(step_ids(s.redo_steps), redo);
+      EXPECT_EQ(step_ids(s.undo_steps()), undo);
+      EXPECT_EQ(step_ids(s.redo_steps()), redo);
       EXPECT_FALSE(s.tree_problem());
       const Json next = s.delta(rev, {}, false);
       EXPECT_TRUE(next.contains(compact ? "exact" : "full"));

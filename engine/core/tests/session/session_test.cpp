@@ -38,16 +38,16 @@ TEST(SessionOpen, FromDocumentNamesIndexesAndOrdersTheBoard) {
 
   EXPECT_EQ(s.root, b.page);
   EXPECT_EQ(s.tree_ids(), (std::vector<NodeId>{b.page, frame, rect, text}));
-  EXPECT_EQ(s.sent_order, s.tree_ids());
-  EXPECT_EQ(s.order_rev, s.doc.dirty.revision);
-  EXPECT_EQ(s.next_step, 1u);
+  EXPECT_EQ(s.sent_order(), s.tree_ids());
+  EXPECT_TRUE(s.order_current());
+  EXPECT_EQ(s.next_step(), 1u);
   const std::string rect_id = "n" + std::to_string(rect.value);
   EXPECT_EQ(s.doc.get(rect)->source_id, rect_id);
   EXPECT_EQ(s.node("F"), frame);
   EXPECT_EQ(s.node(rect_id), rect);
   EXPECT_EQ(s.node("T"), text);
   EXPECT_FALSE(s.doc.get(b.page)->source_id);
-  EXPECT_EQ(s.by_source.size(), 3u);
+  EXPECT_EQ(s.by_source().size(), 3u);
   EXPECT_EQ(s.tree_problem(), std::nullopt);
   // Nothing from before the load can be answered by the change log.
   std::vector<NodeId> changed, removed;
@@ -216,7 +216,7 @@ TEST(SessionIndex, NamesNodesWithoutIdsAfterTakenNames) {
                                                      {"n7-2", NodeId{7}},
                                                      {"n12", NodeId{12}},
                                                      {"n7-1", NodeId{20}}};
-  EXPECT_EQ(s.by_source, want);
+  EXPECT_EQ(s.by_source(), want);
 }
 
 TEST(SessionIndex, KeepsAMatchingIndexAndRebuildsAStaleOne) {
@@ -242,7 +242,6 @@ TEST(SessionIndex, KeepsAMatchingIndexAndRebuildsAStaleOne) {
       {"removed node", [&](Session& s) { (void)s.doc.remove(c); }, {{"A", a}}},
       {"two nodes share an id, the higher wins",
        [&](Session& s) {
-         s.by_source.clear();
          s.doc.get_mut(a)->source_id = "C";
        },
        {{"C", c}}},
@@ -252,7 +251,7 @@ TEST(SessionIndex, KeepsAMatchingIndexAndRebuildsAStaleOne) {
     Session s = b.opened();
     k.change(s);
     s.index();
-    EXPECT_EQ(s.by_source, k.want);
+    EXPECT_EQ(s.by_source(), k.want);
   }
 }
 
@@ -401,7 +400,9 @@ TEST(SessionCheck, TreeProblemNamesTheFirstInconsistency) {
        "Some(NodeId(4))"},
       {"stale index",
        [](Session& s, NodeId, NodeId b, NodeId) {
-         s.by_source = {{"Q", b}};
+         const auto held = s.by_source();
+         for (const auto& entry : held) s.unindex_source(entry.first);
+         s.index_source("Q", b);
        },
        "by_source Q \u2192 NodeId(3) wrong"},
   };
@@ -425,7 +426,7 @@ TEST(SessionOpen, OpenConvertsBoardJson) {
   auto s = Session::open(board);
   ASSERT_TRUE(s.ok()) << s.error();
   EXPECT_EQ(ids_of(s->element_nodes()), (std::vector<std::string>{"F", "A", "B"}));
-  EXPECT_EQ(s->sent_order, s->tree_ids());
+  EXPECT_EQ(s->sent_order(), s->tree_ids());
   EXPECT_EQ(s->tree_problem(), std::nullopt);
   const auto a = element_of(*s, *s->node("A"));
   ASSERT_TRUE(a);
@@ -452,21 +453,20 @@ TEST(SessionOpen, RebuildKeepsViewsAndCompactAndDropsHistory) {
   auto s = Session::open(Json::parse(R"({"elements": [{"id": "A", "kind": "rectangle"}]})"));
   ASSERT_TRUE(s.ok()) << s.error();
   s->views.resize(2);
-  s->undo_steps.emplace_back(4, qd::Journal{});
-  s->redo_steps.emplace_back(5, qd::Journal{});
-  s->next_step = 6;
-  s->compact = true;
+  s->add_step(qd::Journal{});
+  s->add_step(qd::Journal{}, std::nullopt, true);
+  s->set_compact();
   ASSERT_TRUE(s->rebuild(Json::parse(R"({"elements": [{"id": "B", "kind": "rectangle"}]})")).ok());
   EXPECT_EQ(s->views.size(), 2u);
-  EXPECT_TRUE(s->undo_steps.empty());
-  EXPECT_TRUE(s->redo_steps.empty());
-  EXPECT_EQ(s->next_step, 1u);
-  EXPECT_TRUE(s->compact);
+  EXPECT_TRUE(s->undo_steps().empty());
+  EXPECT_TRUE(s->redo_steps().empty());
+  EXPECT_EQ(s->next_step(), 1u);
+  EXPECT_TRUE(s->compact());
   EXPECT_FALSE(s->node("A"));
   EXPECT_TRUE(s->node("B"));
   // Seeded again: the shell holds the rebuilt board whole.
-  EXPECT_EQ(s->sent_hashes.count("B"), 1u);
-  EXPECT_EQ(s->sent_hashes.count("A"), 0u);
+  EXPECT_EQ(s->sent_hashes().count("B"), 1u);
+  EXPECT_EQ(s->sent_hashes().count("A"), 0u);
 }
 
 // ---- element records --------------------------------------------------------------------------
@@ -756,20 +756,16 @@ TEST(SessionSteps, TrimKeepsTheHistoryWithinItsLimits) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Session s;
-    std::uint64_t id = 1;
-    for (const std::size_t size : c.undo_sizes) {
-      s.step_shifts[id] = Shift{};
-      s.undo_steps.emplace_back(id++, journal_of(size));
-    }
-    for (const std::size_t size : c.redo_sizes) s.redo_steps.emplace_back(id++, journal_of(size));
+    for (const std::size_t size : c.undo_sizes) s.add_step(journal_of(size), Shift{});
+    for (const std::size_t size : c.redo_sizes) s.add_step(journal_of(size), std::nullopt, true);
     s.trim_steps();
     std::vector<std::uint64_t> got;
-    for (const auto& step : s.undo_steps) got.push_back(step.first);
+    for (const auto& step : s.undo_steps()) got.push_back(step.first);
     EXPECT_EQ(got, c.want_undo);
-    for (const auto& entry : s.step_shifts) {
+    for (const auto& entry : s.step_shifts()) {
       EXPECT_TRUE(std::find(got.begin(), got.end(), entry.first) != got.end()) << entry.first;
     }
-    EXPECT_EQ(s.step_shifts.size(), got.size());
+    EXPECT_EQ(s.step_shifts().size(), got.size());
   }
 }
 
@@ -793,10 +789,8 @@ TEST(SessionSteps, KeepingMakesOneStepOnlyWhenAskedAndSomethingChanged) {
     Board b;
     const NodeId r = b.add(b.page, NodeKind::Rectangle{}, "R");
     Session s = b.opened();
-    s.redo_steps.emplace_back(7, qd::Journal{});
-    s.next_step = 8;
-    s.last_kept_step = 3;
-    s.keep_next = c.keep;
+    s.add_step(qd::Journal{}, std::nullopt, true);
+    s.set_keep_next(c.keep);
     const int result = s.keeping([&](Session& in) {
       if (c.change) in.doc.get_mut(r)->opacity = 0.5f;
       if (in.doc.journal) {
@@ -807,21 +801,21 @@ TEST(SessionSteps, KeepingMakesOneStepOnlyWhenAskedAndSomethingChanged) {
       return 42;
     });
     EXPECT_EQ(result, 42);
-    EXPECT_FALSE(s.keep_next);
+    EXPECT_FALSE(s.keep_next());
     EXPECT_FALSE(s.doc.journal);
     EXPECT_EQ(s.doc.get(r)->opacity, c.change ? 0.5f : 1.0f);
     if (c.want_step) {
-      EXPECT_EQ(s.last_kept_step, 8u);
-      ASSERT_EQ(s.undo_steps.size(), 1u);
-      EXPECT_EQ(s.undo_steps.back().first, 8u);
-      EXPECT_TRUE(s.redo_steps.empty());
-      EXPECT_EQ(s.next_step, 9u);
+      EXPECT_EQ(s.last_kept_step(), 2u);
+      ASSERT_EQ(s.undo_steps().size(), 1u);
+      EXPECT_EQ(s.undo_steps().back().first, 2u);
+      EXPECT_TRUE(s.redo_steps().empty());
+      EXPECT_EQ(s.next_step(), 3u);
     } else {
-      EXPECT_EQ(s.last_kept_step, 0u);
-      EXPECT_TRUE(s.undo_steps.empty());
+      EXPECT_EQ(s.last_kept_step(), 0u);
+      EXPECT_TRUE(s.undo_steps().empty());
       // A change too large for a step leaves no older step that could replay over it.
-      EXPECT_EQ(s.redo_steps.size(), c.extra_images + (c.change ? 1 : 0) > kMaxStepSize ? 0u : 1u);
-      EXPECT_EQ(s.next_step, 8u);
+      EXPECT_EQ(s.redo_steps().size(), c.extra_images + (c.change ? 1 : 0) > kMaxStepSize ? 0u : 1u);
+      EXPECT_EQ(s.next_step(), 2u);
     }
   }
 }
@@ -830,15 +824,15 @@ TEST(SessionSteps, KeepingKeepsTheStepOfACallThatReportsFailure) {
   Board b;
   const NodeId r = b.add(b.page, NodeKind::Rectangle{}, "R");
   Session s = b.opened();
-  s.keep_next = true;
+  s.set_keep_next(true);
   const auto result = s.keeping([&](Session& in) -> std::optional<Structural> {
     in.doc.get_mut(r)->opacity = 0.5f;
     return Structural{Structural::Kind::Moved, "R"};
   });
   ASSERT_TRUE(result);
   EXPECT_EQ(to_string(*result), "Moved(\"R\")");
-  EXPECT_EQ(s.last_kept_step, 1u);
-  EXPECT_EQ(s.undo_steps.size(), 1u);
+  EXPECT_EQ(s.last_kept_step(), 1u);
+  EXPECT_EQ(s.undo_steps().size(), 1u);
 }
 
 TEST(SessionSteps, KeepingRollsBackACallThatThrows) {
@@ -847,7 +841,7 @@ TEST(SessionSteps, KeepingRollsBackACallThatThrows) {
   const NodeId gone = b.add(b.page, NodeKind::Rectangle{}, "G");
   Session s = b.opened();
   const qd::Document before = s.doc;
-  s.keep_next = true;
+  s.set_keep_next(true);
   EXPECT_THROW(s.keeping([&](Session& in) -> int {
     in.doc.get_mut(r)->opacity = 0.5f;
     (void)in.doc.remove(gone);
@@ -856,16 +850,16 @@ TEST(SessionSteps, KeepingRollsBackACallThatThrows) {
                std::runtime_error);
   EXPECT_FALSE(s.doc.journal);
   EXPECT_EQ(s.doc.nodes(), before.nodes());
-  EXPECT_EQ(s.last_kept_step, 0u);
-  EXPECT_TRUE(s.undo_steps.empty());
+  EXPECT_EQ(s.last_kept_step(), 0u);
+  EXPECT_TRUE(s.undo_steps().empty());
   EXPECT_EQ(s.tree_problem(), std::nullopt);
   // The next kept call journals and keeps as usual.
-  s.keep_next = true;
+  s.set_keep_next(true);
   (void)s.keeping([&](Session& in) {
     in.doc.get_mut(r)->opacity = 0.25f;
     return 0;
   });
-  EXPECT_EQ(s.undo_steps.size(), 1u);
+  EXPECT_EQ(s.undo_steps().size(), 1u);
 }
 
 TEST(SessionSteps, StructuralTextQuotesTheId) {
@@ -885,26 +879,23 @@ TEST(SessionRecovery, RollsBackTheJournalAndTheInPlaceMoves) {
   const qd::Document before = s.doc;
   const std::uint64_t rev = s.doc.dirty.revision;
 
-  s.keep_next = true;
+  s.set_keep_next(true);
   s.doc.begin_journal();
   s.doc.get_mut(edited)->opacity = 0.25f;
   (void)s.doc.remove(inner);
-  // An in-place move as the moves make it: outside the journal, recorded as the pending shift.
-  const std::vector<Placed> placed{
-      {"5,0,10,10,0,1", "0,0,10,10,0,1", moved, Affine{}, Affine::translate(5, 0), {0, 0}, {5, 0}},
-      {"5,0,10,10,0,1", std::nullopt, f, Affine{}, Affine::translate(5, 0), {0, 0}, {5, 0}}};
-  s.put_shift(placed, true);
-  s.pending_shift = Shift{placed, {}, 5, 0, true};
+  // An in-place move: outside the journal, recorded as the pending shift.
+  s.move_by({"M", "F"}, true, 5, 0);
+  ASSERT_TRUE(s.pending_shift());
   EXPECT_EQ(s.doc.get(moved)->transform, Affine::translate(5, 0));
 
   s.recover_from_panic();
   EXPECT_EQ(s.doc.nodes(), before.nodes());
   EXPECT_FALSE(s.doc.journal);
-  EXPECT_FALSE(s.pending_shift);
-  EXPECT_TRUE(s.shifted.empty());
-  EXPECT_FALSE(s.keep_next);
-  EXPECT_EQ(s.sent_order, s.tree_ids());
-  EXPECT_EQ(s.order_rev, s.doc.dirty.revision);
+  EXPECT_FALSE(s.pending_shift());
+  EXPECT_TRUE(s.shifted().empty());
+  EXPECT_FALSE(s.keep_next());
+  EXPECT_EQ(s.sent_order(), s.tree_ids());
+  EXPECT_TRUE(s.order_current());
   EXPECT_EQ(s.tree_problem(), std::nullopt);
   // The next answer since any earlier revision must be the whole board.
   std::vector<NodeId> changed, removed;
@@ -936,7 +927,7 @@ TEST(SessionShift, ReplayRestoresGeometryAndMarksDescendants) {
   ASSERT_TRUE(s.doc.dirty_changes_since(rev, changed, removed));
   // The moved frame is answered through the shift; only its child gets a change entry.
   EXPECT_EQ(changed, std::vector<NodeId>{child});
-  EXPECT_TRUE(s.shifted.count(f) && s.shifted.count(had));
+  EXPECT_TRUE(s.shifted().count(f) && s.shifted().count(had));
 
   s.put_shift(placed, false);
   EXPECT_EQ(s.doc.get(had)->plugin_data.at("zefra.geometry"), "1,1,10,10,0,1");

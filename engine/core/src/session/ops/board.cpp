@@ -1,10 +1,13 @@
 // Read-only questions about the whole board for the shell's pickers and panels: the tags in use
 // ("boardTags"), the frames nearest a point or element ("framesNear"), the pictures and videos
-// carrying a look ("looks"), and how many names begin with a text ("nameCount").
+// carrying a look ("looks"), how many names begin with a text ("nameCount") and the frames to
+// name automatically ("autoNames").
 #include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
+#include <memory>
+#include <unordered_set>
 
 #include <nlohmann/json.hpp>
 #include <tbb/blocked_range.h>
@@ -13,6 +16,7 @@
 #include "layout/total_order.hpp"
 #include "session/ops/ops.hpp"
 #include "session/roles.hpp"
+#include "zefra_core/session/watch.hpp"
 #include "zefra_core/zefra/board_json.hpp"
 
 namespace zefra_core::session::ops {
@@ -159,10 +163,57 @@ Json name_count_op(const Session& s, const Json& request) {
 
 namespace {
 
+Json optional_text(const std::optional<std::string>& text) {
+  return text ? Json(*text) : Json();
+}
+
+}  // namespace
+
+Json auto_names_op(Session& s, const Json& request) {
+  const std::shared_ptr<const watch::Frames> watched = s.frame_watch().frames(s);
+  if (const Json* sigs = zf::member(request, "sigs"); sigs && sigs->is_array()) {
+    std::unordered_set<std::string> wanted;
+    for (const Json& id : *sigs) {
+      if (id.is_string()) wanted.insert(id.get<std::string>());
+    }
+    Json map = Json::object();
+    for (const watch::Frame& frame : watched->frames) {
+      if (wanted.count(frame.item.id) > 0) map[frame.item.id] = frame.sig;
+    }
+    return info_answer(Json{{"sigs", std::move(map)}});
+  }
+  const Json* known = zf::member(request, "known");
+  if (known && !known->is_object()) known = nullptr;
+  Json frames = Json::array();
+  for (const watch::Frame& frame : watched->frames) {
+    if (known) {
+      const auto seen = known->find(frame.item.id);
+      if (seen != known->end() && seen->is_string() && seen->get_ref<const std::string&>() == frame.sig) {
+        continue;
+      }
+    }
+    Json pics = Json::array();
+    for (const watch::Item& item : frame.members) {
+      pics.push_back(Json::array(
+          {item.id, optional_text(item.name), item.auto_named, optional_text(item.file)}));
+    }
+    frames.push_back(Json{{"id", frame.item.id},
+                          {"name", optional_text(frame.item.name)},
+                          {"autoNamed", frame.item.auto_named},
+                          {"sig", frame.sig},
+                          {"pics", std::move(pics)}});
+  }
+  if (frames.empty()) return info_answer(Json{{"frames", std::move(frames)}});
+  return info_answer(Json{{"frames", std::move(frames)}, {"taken", watched->taken}});
+}
+
+namespace {
+
 Json board_tags_named(Session& s, Request&) { return board_tags_op(s); }
 Json frames_near_named(Session& s, Request& r) { return frames_near_op(s, r.json); }
 Json looks_named(Session& s, Request&) { return looks_op(s); }
 Json name_count_early(Session& s, const Json& request) { return name_count_op(s, request); }
+Json auto_names_early(Session& s, const Json& request) { return auto_names_op(s, request); }
 
 }  // namespace
 
@@ -171,6 +222,7 @@ void add_board_query_ops(Table& table) {
   table.named.emplace("framesNear", &frames_near_named);
   table.named.emplace("looks", &looks_named);
   table.early.emplace("nameCount", &name_count_early);
+  table.early.emplace("autoNames", &auto_names_early);
 }
 
 }  // namespace zefra_core::session::ops

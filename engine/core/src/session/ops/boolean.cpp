@@ -40,15 +40,14 @@ void insert_above(Session& s, NodeId below, const Json& record) {
                                       zf::number_or(record, "width", 0),
                                       zf::number_or(record, "height", 0),
                                       zf::number_or(record, "angle", 0)));
-  s.by_source[id] = fresh;
+  s.index_source(id, fresh);
 }
 
 void remove_element(Session& s, NodeId node) {
   const std::optional<std::string> id = s.element_id(node);
   if (!s.doc.get(node) || !s.doc.remove(node)) return;
   if (id) {
-    const auto it = s.by_source.find(*id);
-    if (it != s.by_source.end() && it->second == node) s.by_source.erase(it);
+    s.unindex_source(*id, node);
   }
 }
 
@@ -92,7 +91,7 @@ Json replace_selection(Session& s, Request& r, const std::vector<Selected>& sele
   const std::optional<NodeId> parent = s.doc.get(top)->parent;
   insert_above(s, top, result);
   for (const Selected& e : selected) remove_element(s, e.node);
-  s.order_changed = true;
+  s.mark_order_changed();
   if (parent && *parent != s.root) s.settle({*parent}, {});
   Json answer = s.answer(r.rev0);
   answer["selection"] = Json::array({zf::text_or(result, "id", "")});
@@ -231,12 +230,11 @@ Json outline_stroke_op(Session& s, Request& r) {
     if (entry.removed) {
       const std::optional<std::string> id = s.element_id(*entry.removed);
       if (s.doc.remove(*entry.removed) && id) {
-        const auto it = s.by_source.find(*id);
-        if (it != s.by_source.end() && it->second == *entry.removed) s.by_source.erase(it);
+        s.unindex_source(*id, *entry.removed);
       }
     }
     if (parent == s.root) {
-      s.order_changed = true;
+      s.mark_order_changed();
     } else {
       s.settle({parent}, {});
     }
@@ -299,7 +297,7 @@ Json boolean_edit_op(Session& s, Request& r) {
     if (!s.doc.reparent_at(fresh, *parent, std::min(at, count), std::nullopt)) {
       throw std::runtime_error("cannot place a source");
     }
-    s.by_source[id] = fresh;
+    s.index_source(id, fresh);
     s.set_world(fresh, zf::world_affine(zf::number_or(source, "x", 0), zf::number_or(source, "y", 0),
                                         zf::number_or(source, "width", 0),
                                         zf::number_or(source, "height", 0),
@@ -308,7 +306,7 @@ Json boolean_edit_op(Session& s, Request& r) {
   }
   remove_element(s, *node);
   if (*parent == s.root) {
-    s.order_changed = true;
+    s.mark_order_changed();
   } else {
     s.settle({*parent}, {});
   }

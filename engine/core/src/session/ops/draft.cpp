@@ -35,6 +35,11 @@ struct Draft {
   bool empty() const { return edits.empty() && added.empty() && removed.empty(); }
 };
 
+Draft& Session::draft_for_gesture() {
+  if (!draft_) draft_ = std::make_shared<Draft>();
+  return *draft_;
+}
+
 namespace ops {
 namespace {
 
@@ -51,8 +56,7 @@ std::vector<Json>::iterator added_with(Draft& d, const std::string& id) {
 }
 
 Json draft(Session& s, const Json& request) {
-  if (!s.draft) s.draft = std::make_shared<Draft>();
-  Draft& d = *s.draft;
+  Draft& d = s.draft_for_gesture();
   if (d.empty()) d.rev = s.doc.dirty.revision;
   Json taken = Json::array();
   Json gone = Json::array();
@@ -115,8 +119,7 @@ Json draft(Session& s, const Json& request) {
 }
 
 Json drop_draft(Session& s, const Json&) {
-  const std::shared_ptr<Draft> d = std::move(s.draft);
-  s.draft.reset();
+  const std::shared_ptr<Draft> d = s.take_draft();
   Json back = Json::array();
   Json gone = Json::array();
   if (d) {
@@ -202,8 +205,7 @@ std::optional<Json> draft_command(const Session& s, const Draft& d, const Json& 
 Json commit_draft(Session& s, const Json& request) {
   const Json nothing{{"changed", Json::array()}, {"removed", Json::array()}};
   const Json fallback{{"changed", Json::array()}, {"removed", Json::array()}, {"fallback", true}};
-  const std::shared_ptr<Draft> d = std::move(s.draft);
-  s.draft.reset();
+  const std::shared_ptr<Draft> d = s.take_draft();
   if (!d) return nothing;
   if (d->rev != s.doc.dirty.revision && !d->empty()) return fallback;
   std::optional<Json> command = draft_command(s, *d, request);

@@ -481,24 +481,26 @@ Chunks chunks_for(std::size_t records, std::size_t threads) {
 
 Json edit_targets_each(Session& s, Request& r, const std::vector<NodeId>& nodes,
                        const RecordEdit& edit, const EachOptions& options) {
-  std::vector<Json> old_records;
-  old_records.reserve(nodes.size());
-  for (const NodeId n : nodes) {
-    std::optional<Json> record = element_of(s, n);
-    if (!record) continue;
-    if (options.drop_vector && record->is_object()) record->erase("vector");
-    old_records.push_back(std::move(*record));
-  }
-
+  // Everything up to the write reads the session only, so it runs on the workers: the old
+  // record, the edit, the changed keys and the node the patch will write. An old record is kept
+  // only where the commit compares the whole pair; the others are freed on the thread that made
+  // them. Each chunk gathers its changed keys in one set.
   struct Result {
+    Json old;
     Json record;
+    bool present = false;
     bool whole = false;
-    std::vector<std::string> keys;
+    std::optional<PatchStep> step;
   };
-  std::vector<Result> results(old_records.size());
-  const auto map_one = [&](std::size_t i) {
-    const Json& old = old_records[i];
+  std::vector<Result> results(nodes.size());
+  const auto map_one = [&](std::size_t i, std::set<std::string>& keys) {
+    std::optional<Json> built = element_of(s, nodes[i]);
+    if (!built) return;
     Result& out = results[i];
+    out.present = true;
+    out.old = std::move(*built);
+    if (options.drop_vector && out.old.is_object()) out.old.erase("vector");
+    const Json& old = out.old;
     out.record = old;
     if (out.record.is_object()) edit(out.record);
     if (options.refit && eo::kind(out.record) == "text") {
@@ -507,31 +509,43 @@ Json edit_targets_each(Session& s, Request& r, const std::vector<NodeId>& nodes,
     }
     if (!old.is_object() || !out.record.is_object()) {
       if (old != out.record) out.whole = true;
+      if (!out.whole) out.old = Json();
       return;
     }
+    bool changed = false;
     for (const auto& [key, value] : old.items()) {
       const auto now = out.record.find(key);
-      if (now == out.record.end() || *now != value) out.keys.push_back(key);
+      if (now == out.record.end() || *now != value) {
+        keys.insert(key);
+        changed = true;
+      }
     }
     for (const auto& [key, value] : out.record.items()) {
-      if (!old.contains(key)) out.keys.push_back(key);
+      if (!old.contains(key)) {
+        keys.insert(key);
+        changed = true;
+      }
     }
+    out.old = Json();
+    if (changed) out.step = s.prepare_patch(out.record);
   };
 
-  if (old_records.size() < options.min_parallel) {
-    for (std::size_t i = 0; i < old_records.size(); ++i) map_one(i);
+  std::vector<std::set<std::string>> chunk_keys(1);
+  if (nodes.size() < options.min_parallel) {
+    for (std::size_t i = 0; i < nodes.size(); ++i) map_one(i, chunk_keys[0]);
   } else {
     const std::size_t threads = options.threads ? options.threads : worker_count();
-    const Chunks chunks = chunks_for(old_records.size(), threads);
+    const Chunks chunks = chunks_for(nodes.size(), threads);
     // Every chunk runs to its end; the first failure fails the whole request, so that nothing
     // of a partly mapped run is committed.
     std::vector<std::exception_ptr> failures(chunks.count);
+    chunk_keys.resize(chunks.count);
     tbb::task_arena arena(static_cast<int>(threads));
     arena.execute([&] {
       tbb::parallel_for(std::size_t{0}, chunks.count, [&](std::size_t c) {
         try {
-          const std::size_t end = std::min(old_records.size(), (c + 1) * chunks.size);
-          for (std::size_t i = c * chunks.size; i < end; ++i) map_one(i);
+          const std::size_t end = std::min(nodes.size(), (c + 1) * chunks.size);
+          for (std::size_t i = c * chunks.size; i < end; ++i) map_one(i, chunk_keys[c]);
         } catch (...) {
           failures[c] = std::current_exception();
         }
@@ -545,19 +559,24 @@ Json edit_targets_each(Session& s, Request& r, const std::vector<NodeId>& nodes,
   std::vector<Json> whole_old;
   std::vector<Json> whole_new;
   std::vector<Json> partial;
+  std::vector<PatchStep> prepared;
+  partial.reserve(results.size());
+  prepared.reserve(results.size());
   std::set<std::string> keys;
-  for (std::size_t i = 0; i < results.size(); ++i) {
-    Result& res = results[i];
+  for (std::set<std::string>& some : chunk_keys) keys.merge(some);
+  for (Result& res : results) {
+    if (!res.present) continue;
     if (res.whole) {
-      whole_old.push_back(std::move(old_records[i]));
+      whole_old.push_back(std::move(res.old));
       whole_new.push_back(std::move(res.record));
-    } else if (!res.keys.empty()) {
-      keys.insert(res.keys.begin(), res.keys.end());
+    } else if (res.step) {
       partial.push_back(std::move(res.record));
+      prepared.push_back(std::move(*res.step));
     }
   }
   return s.commit_edited_with(r.rev0, r.selection_ids, whole_old, std::move(whole_new),
-                              options.refit, std::move(partial), std::move(keys));
+                              options.refit, std::move(partial), std::move(keys),
+                              std::move(prepared));
 }
 
 void add_element_ops(Table& table) {

@@ -78,7 +78,7 @@ Json nudge(Session& s, Request& r) {
   const std::vector<NodeId> nodes = resolved(s, r.selection_ids);
   const rules::Reordered reordered = rules::reorder_by_keys(s.doc, nodes, dx, dy);
   if (!reordered.parents.empty()) {
-    s.order_changed = true;
+    s.mark_order_changed();
     s.settle(reordered.parents, {});
   }
   const std::set<NodeId> handled(reordered.handled.begin(), reordered.handled.end());

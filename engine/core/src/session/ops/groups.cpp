@@ -87,7 +87,7 @@ Json new_group_op(Session& s, const Json& request, std::uint64_t rev0) {
   edit::Ops one{{frame}, s.doc};
   edit::place_row(one, {frame}, static_cast<float>(std::round(spot.x)),
                   static_cast<float>(std::round(spot.y)), 0);
-  s.order_changed = true;
+  s.mark_order_changed();
   return selected(frame);
 }
 

@@ -46,18 +46,14 @@ Outcome selecting(Json selection, Json info = nullptr) {
 // changed is put back; otherwise its changes join the journal around it.
 bool contained(Session& s, const std::function<bool()>& body) {
   std::optional<qd::Journal> outer = std::move(s.doc.journal);
-  const std::uint64_t order_rev = s.order_rev;
-  const bool order_changed = s.order_changed;
-  const std::optional<std::vector<NodeId>> full_nodes = s.full_nodes;
+  const Session::AnswerMarks marks = s.answer_marks();
   s.doc.begin_journal();
   const auto put_back = [&] {
     qd::Journal mine = std::move(*s.doc.journal);
     s.doc.journal = std::move(outer);
     (void)s.doc.restore(std::move(mine));
     s.index();
-    s.order_rev = order_rev;
-    s.order_changed = order_changed;
-    s.full_nodes = full_nodes;
+    s.put_answer_marks(marks);
   };
   bool ok = false;
   try {

@@ -250,6 +250,9 @@ Json board_tags_op(const Session& s);
 Json frames_near_op(const Session& s, const Json& request);
 Json looks_op(const Session& s);
 Json name_count_op(const Session& s, const Json& request);
+// "autoNames": the watched frames whose signature the request does not know (or, with "sigs",
+// the signatures of the named frames), for the shell's automatic frame names.
+Json auto_names_op(Session& s, const Json& request);
 
 // groups.cpp: "newGroup" and "withChildren".
 void add_group_ops(Table& table);

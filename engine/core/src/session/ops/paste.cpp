@@ -202,7 +202,7 @@ void stack_over(Session& s, NodeId anchor, const std::vector<std::string>& ids) 
       (void)s.doc.reparent_at(*cur, parent, *at + 1, std::nullopt);
     }
   }
-  if (parent == s.root) s.order_changed = true;
+  if (parent == s.root) s.mark_order_changed();
 }
 
 Json paste(Session& s, Request& r) {
@@ -288,7 +288,7 @@ Json paste(Session& s, Request& r) {
     }
     const CommandResult inserted =
         s.command("insert", Json{{"elements", std::move(copies)}}, {});
-    if (s.full_nodes) full.insert(full.end(), s.full_nodes->begin(), s.full_nodes->end());
+    if (const auto& whole = s.full_nodes()) full.insert(full.end(), whole->begin(), whole->end());
     std::erase_if(tops, [&](const std::string& id) {
       return !inserted.ids || std::find(inserted.ids->begin(), inserted.ids->end(), id) ==
                                   inserted.ids->end();
@@ -300,9 +300,9 @@ Json paste(Session& s, Request& r) {
   }
   if (!replaced.empty()) {
     (void)s.command("delete", Json::object(), replaced);
-    if (s.full_nodes) full.insert(full.end(), s.full_nodes->begin(), s.full_nodes->end());
+    if (const auto& whole = s.full_nodes()) full.insert(full.end(), whole->begin(), whole->end());
   }
-  s.full_nodes = std::move(full);
+  s.send_whole(full);
   Json answer = s.answer(r.rev0);
   answer["selection"] = std::move(selection);
   return answer;

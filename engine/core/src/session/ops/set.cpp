@@ -45,7 +45,7 @@ Json set_records(Session& s, Request& r) {
   if (changes) {
     for (const Json& change : *changes) {
       const auto id = zf::text(change, "id");
-      if (id && !keys_among(change, kDevelopKeys)) s.sent_hashes.erase(*id);
+      if (id && !keys_among(change, kDevelopKeys)) s.forget_sent_hash(*id);
     }
   }
 
@@ -79,7 +79,7 @@ Json set_records(Session& s, Request& r) {
   // What the hand-edit rules compare with once the records are written.
   const rules::WasMap was = light ? rules::WasMap{} : rules::remember(s.doc, ids);
   const Json selection = r.selection_ids;
-  const bool order_current = s.order_rev == s.doc.dirty.revision;
+  const bool order_current = s.order_current();
   if (const std::optional<Structural> failed = s.patch(records)) {
     // Nothing was written: the patch checks every record first. Saying so keeps a refused
     // change from looking applied.
@@ -91,14 +91,14 @@ Json set_records(Session& s, Request& r) {
   const bool relabelled = !s.moodboard_after_set(ids).empty();
   if (light && !relabelled) {
     // A patch never moves a node in the tree, so an order that was current still is.
-    if (order_current) s.order_rev = s.doc.dirty.revision;
+    if (order_current) s.confirm_order();
     Json changed = Json::array();
     for (const NodeId id : ids) {
       std::optional<Json> record = element_of(s, id);
       if (!record) continue;
       const auto rid = record->is_object() ? record->find("id") : record->end();
       if (rid != record->end() && rid->is_string()) {
-        s.sent_hashes[rid->get<std::string>()] = rest_hash(*record);
+        s.note_sent_hash(rid->get<std::string>(), rest_hash(*record));
       }
       changed.push_back(std::move(*record));
     }

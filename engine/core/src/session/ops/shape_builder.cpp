@@ -146,7 +146,7 @@ Json apply_builder(Session& s, Request& r, std::unique_lock<std::mutex> held) {
       const std::optional<NodeId> parent = s.doc.get(nodes[top])->parent;
       insert_above(s, nodes[top], *merged);
       if (parent && *parent != s.root) s.settle({*parent}, {});
-      if (parent && *parent == s.root) s.order_changed = true;
+      if (parent && *parent == s.root) s.mark_order_changed();
       made = zf::text_or(*merged, "id", "");
     }
   }
@@ -157,7 +157,7 @@ Json apply_builder(Session& s, Request& r, std::unique_lock<std::mutex> held) {
     const std::optional<NodeId> parent = node->parent;
     remove_element(s, n);
     if (parent && *parent != s.root) s.settle({*parent}, {});
-    if (parent && *parent == s.root) s.order_changed = true;
+    if (parent && *parent == s.root) s.mark_order_changed();
   }
 
   Json answer = s.answer(r.rev0);

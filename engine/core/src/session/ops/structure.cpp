@@ -45,7 +45,7 @@ struct Run {
   // A container whose child order changed: the page's order goes whole with the answer.
   void reordered(NodeId container) {
     if (container == s.root) {
-      s.order_changed = true;
+      s.mark_order_changed();
     } else {
       changed.push_back(container);
     }
@@ -90,7 +90,7 @@ bool move_keeping(Session& s, NodeId node, NodeId parent, std::size_t index) {
 }
 
 void enter(Session& s, const std::string& id, NodeId node) {
-  s.by_source.insert_or_assign(id, node);
+  s.index_source(id, node);
 }
 
 // ---- insert ----
@@ -252,7 +252,7 @@ CommandResult insert(Run& run) {
     ids.push_back(*id);
   }
   // The answer places only what was made or taken into a new frame.
-  s.order_touched = run.full;
+  s.place_only(run.full);
   return {{}, std::move(ids)};
 }
 
@@ -330,8 +330,7 @@ CommandResult ungroup(Run& run, const std::vector<NodeId>& targets) {
       run.full.push_back(kids[k]);
     }
     if (gid) {
-      const auto it = s.by_source.find(*gid);
-      if (it != s.by_source.end() && it->second == g) s.by_source.erase(it);
+      s.unindex_source(*gid, g);
     }
     (void)s.doc.remove(g);
     run.reordered(parent);
@@ -438,7 +437,7 @@ CommandResult release(Run& run, const std::vector<NodeId>& targets) {
     run.changed.push_back(c);
     if (old && *old != c) run.changed.push_back(*old);
   }
-  s.order_changed = true;
+  s.mark_order_changed();
   return out;
 }
 
@@ -484,7 +483,7 @@ CommandResult reorder(Run& run, const std::vector<NodeId>& targets) {
     if (p != s.root) {
       run.changed.push_back(p);
     } else if (to != "front") {
-      s.order_changed = true;
+      s.mark_order_changed();
     }
   }
   return {t, std::nullopt};
@@ -621,7 +620,7 @@ std::optional<std::pair<double, double>> repeated_offset(const Session& s,
     const Node* n = s.doc.get(t);
     if (n && n->source_id) given.insert(*n->source_id);
   }
-  const auto& pairs = s.last_duplicate;
+  const auto& pairs = s.last_duplicate();
   if (pairs.empty() || pairs.size() != given.size()) return std::nullopt;
   std::optional<std::pair<double, double>> step;
   for (const auto& [copy, source] : pairs) {
@@ -722,7 +721,7 @@ CommandResult duplicate(Run& run, const std::vector<NodeId>& targets) {
     run.full.push_back(copy);
   }
   rebind_copies(s, noted);
-  s.last_duplicate = std::move(pairs);
+  s.set_last_duplicate(std::move(pairs));
   return out;
 }
 
@@ -765,7 +764,7 @@ CommandResult erase(Run& run, const std::vector<NodeId>& targets) {
           s.doc.get_mut(kids[i])->parent = parent;
           s.hold_world(kids[i], worlds[i]);
         }
-        if (parent == s.root && !kids.empty()) s.order_changed = true;
+        if (parent == s.root && !kids.empty()) s.mark_order_changed();
         run.full.insert(run.full.end(), kids.begin(), kids.end());
         kept.insert(kept.end(), kids.begin(), kids.end());
       }
@@ -808,7 +807,7 @@ CommandResult Session::command(std::string_view name, const Json& request,
   }
   if (!run.close) return result;
   settle(std::move(run.changed), {});
-  full_nodes = std::move(run.full);
+  full_nodes_ = std::move(run.full);
   return result;
 }
 

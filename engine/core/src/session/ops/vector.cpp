@@ -46,9 +46,7 @@ Json vector_edit(Session& s, Request& r) {
   const std::optional<vector::VectorNetwork> left = vector::network(changed);
   if (zf::text_or(action, "action", "") == "erase" && left && left->vertices.empty()) {
     if (s.doc.remove(*node)) {
-      if (const auto it = s.by_source.find(id); it != s.by_source.end() && it->second == *node) {
-        s.by_source.erase(it);
-      }
+      s.unindex_source(id, *node);
     }
     if (parent && *parent != s.root) s.settle({*parent}, {});
     Json answer = s.answer(r.rev0);

@@ -184,10 +184,10 @@ std::vector<NodeId> in_order(const Session& session, const std::vector<std::stri
 
   // The order last sent is the tree order while the document has not moved since.
   const bool cached =
-      session.order_rev == session.doc.dirty.revision && !session.sent_order.empty();
+      session.order_current() && !session.sent_order().empty();
   std::vector<NodeId> walked;
   if (!cached) walked = session.tree_ids();
-  const std::vector<NodeId>& order = cached ? session.sent_order : walked;
+  const std::vector<NodeId>& order = cached ? session.sent_order() : walked;
 
   std::vector<NodeId> out;
   out.reserve(wanted.size());
