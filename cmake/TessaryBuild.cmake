@@ -184,8 +184,8 @@ function(tessary_test_suites target)
 "set(exe [==[$<TARGET_FILE:${target}>]==])
 set(suites [==[${suites_file}]==])
 if(NOT EXISTS \"\${suites}\" OR \"\${exe}\" IS_NEWER_THAN \"\${suites}\")
-  execute_process(COMMAND [==[${CMAKE_COMMAND}]==] -DTEST_EXECUTABLE=\${exe}
-                  -DTEST_WORKING_DIR=[==[${CMAKE_CURRENT_BINARY_DIR}]==] -DSUITES_FILE=\${suites}
+  execute_process(COMMAND [==[${CMAKE_COMMAND}]==] \"-DTEST_EXECUTABLE=\${exe}\"
+                  \"-DTEST_WORKING_DIR=${CMAKE_CURRENT_BINARY_DIR}\" \"-DSUITES_FILE=\${suites}\"
                   -P [==[${_tessary_suites_script}]==])
 endif()
 include(\"\${suites}\")
