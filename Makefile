@@ -12,8 +12,17 @@ WERROR      ?= $(if $(CI),ON,OFF)
 deps:
 	./scripts/install-deps
 
+# The sanitizer build uses clang, unoptimised, and links with lld: docs/building.md says why.
+TEST_CC     ?= clang-14
+TEST_CXX    ?= clang++-14
+TEST_FLAGS  ?= -O0 -g1
+TEST_LINK   ?= -fuse-ld=lld
+
 test: deps
-	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" \
+	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+	  -DCMAKE_C_COMPILER=$(TEST_CC) -DCMAKE_CXX_COMPILER=$(TEST_CXX) \
+	  -DCMAKE_CXX_FLAGS_DEBUG="$(TEST_FLAGS)" -DCMAKE_C_FLAGS_DEBUG="$(TEST_FLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$(TEST_LINK)" -DCMAKE_SHARED_LINKER_FLAGS="$(TEST_LINK)" \
 	  -DTESSARY_SANITIZE=ON -DTESSARY_WERROR=$(WERROR) -DTESSARY_TESTS=ON -DTESSARY_BENCH=OFF
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	cd $(TEST_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \

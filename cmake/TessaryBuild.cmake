@@ -168,12 +168,44 @@ function(tessary_library name)
   endforeach()
 endfunction()
 
-# tessary_test(<name> <sources...> LIBS <libs...>): one GoogleTest program, each test a CTest case.
+# ---- tests ------------------------------------------------------------------------------------
+# Each test suite of a GoogleTest program is one CTest test: a sanitizer build pays a fraction of
+# a second to start a program, which over a thousand one-test processes outweighed the tests
+# themselves. The suites are listed when CTest runs, after the program is built (as
+# gtest_discover_tests' PRE_TEST mode does). TESSARY_CTEST_PER_TEST=ON makes one CTest test per
+# test instead.
+option(TESSARY_CTEST_PER_TEST "Register every GoogleTest test, not every suite, with CTest" OFF)
+set(_tessary_suites_script ${CMAKE_CURRENT_LIST_DIR}/TessaryTestSuites.cmake)
+
+function(tessary_test_suites target)
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake)
+  set(suites_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
+  file(GENERATE OUTPUT ${include_file} CONTENT
+"set(exe [==[$<TARGET_FILE:${target}>]==])
+set(suites [==[${suites_file}]==])
+if(NOT EXISTS \"\${suites}\" OR \"\${exe}\" IS_NEWER_THAN \"\${suites}\")
+  execute_process(COMMAND [==[${CMAKE_COMMAND}]==] \"-DTEST_EXECUTABLE=\${exe}\"
+                  \"-DTEST_WORKING_DIR=${CMAKE_CURRENT_BINARY_DIR}\" \"-DSUITES_FILE=\${suites}\"
+                  -P [==[${_tessary_suites_script}]==])
+endif()
+include(\"\${suites}\")
+if(NOT tessary_suites_listed)
+  file(REMOVE \"\${suites}\")
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
+endfunction()
+
+# tessary_test(<name> <sources...> LIBS <libs...>): one GoogleTest program, each suite a CTest test.
 function(tessary_test name)
   cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
   add_executable(${name} ${T_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+  if(TESSARY_CTEST_PER_TEST)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+  else()
+    tessary_test_suites(${name})
+  endif()
 endfunction()
 
 # tessary_bench(<name> <sources...> LIBS <libs...>): one Google Benchmark program under bench/.

@@ -230,7 +230,7 @@ TEST(NodeValues, EachPropertyReadsItsOwnPartOfTheNode) {
        json{{{"type", "layerBlur"}, {"blur", 2}, {"visible", true}}}},
       {"a text node's fill is its text colour", text, "fill",
        json{{{"type", "solid"}, {"color", "#0000FFFF"}}}},
-      {"grids of an instance", instance, "grid", json{grid_json(columns(3))}},
+      {"grids of an instance", instance, "grid", json::array({grid_json(columns(3))})},
       {"no grids outside frame-like nodes", rect, "grid", std::nullopt},
       {"text is never compared", text, "text", std::nullopt},
       {"unknown word", rect, "colour", std::nullopt},
