@@ -153,7 +153,7 @@ struct Stroke {
   StrokeCap cap = StrokeCap::None;
   StrokeJoin join = StrokeJoin::Miter;
   float miter_limit = 4;
-  std::vector<float> dashes;
+  CowVector<float> dashes;
   friend bool operator==(const Stroke&, const Stroke&) = default;
 };
 
