@@ -259,7 +259,7 @@ DocResult<std::vector<node::Node>> Document::remove(NodeId id) {
 
   if (parent) {
     if (const auto pit = nodes_.find(*parent); pit != nodes_.end()) {
-      std::erase(pit->second.children, id);
+      erase(pit->second.children, id);
     }
   }
   if (std::find(pages.begin(), pages.end(), id) != pages.end()) {

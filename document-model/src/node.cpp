@@ -58,8 +58,13 @@ constexpr json_io::Field<Node> kNodeFields[] = {
 
 }  // namespace
 
+// Writing access: a kind shared with a copy of the node is copied first (see boxed.hpp).
 FrameProps* frame_props(Node& n) {
-  return const_cast<FrameProps*>(frame_props(std::as_const(n)));
+  if (auto* f = n.kind.get_if<NodeKind::Frame>()) return &f->props;
+  if (auto* c = n.kind.get_if<NodeKind::Component>()) return &c->props;
+  if (auto* s = n.kind.get_if<NodeKind::ComponentSet>()) return &s->props;
+  if (auto* i = n.kind.get_if<NodeKind::Instance>()) return &i->frame;
+  return nullptr;
 }
 
 const FrameProps* frame_props(const Node& n) {

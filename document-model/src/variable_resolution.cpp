@@ -132,7 +132,7 @@ float at_least(float v, float min) {
 // The fill paints of a node; for a text, those of its base style.
 std::vector<paint::Paint>& fill_paints(node::Node& n) {
   if (node::TextProps* t = text_of(n)) return t->style.fills;
-  return n.fills;
+  return n.fills.edit();
 }
 
 void write_colour(paint::Paint& p, const paint::Color& c) {
@@ -181,8 +181,8 @@ bool set_indexed_opacity(node::Node& n, std::string_view name,
   if (list == "fills") {
     if (paint::Paint* p = at(fill_paints(n), *index)) p->opacity = o;
   } else if (list == "strokes") {
-    if (paint::Paint* p = at(n.stroke.paints, *index)) p->opacity = o;
-  } else if (paint::Effect* e = at(n.effects, *index)) {
+    if (paint::Paint* p = at(n.stroke.paints.edit(), *index)) p->opacity = o;
+  } else if (paint::Effect* e = at(n.effects.edit(), *index)) {
     if (auto* d = std::get_if<paint::DropShadow>(e)) d->color.a = o;
     if (auto* s = std::get_if<paint::InnerShadow>(e)) s->color.a = o;
   }
@@ -278,7 +278,7 @@ void set_bound_property(node::Node& n, std::string_view name,
     const paint::Color* c = as_color(value);
     const std::optional<std::uint64_t> index = valid_index(name.substr(8));
     if (!c || !index) return;
-    if (paint::Paint* p = at(n.stroke.paints, *index)) write_colour(*p, *c);
+    if (paint::Paint* p = at(n.stroke.paints.edit(), *index)) write_colour(*p, *c);
     return;
   }
   if (name == "visible") {

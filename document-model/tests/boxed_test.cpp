@@ -4,6 +4,8 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -171,6 +173,190 @@ TEST(StringMap, ReadsAndWritesAsAMapOfText) {
     EXPECT_EQ(testing::read_error<StringMap>(text),
               (testing::read_error<std::map<std::string, std::string>>(text)));
   }
+}
+
+// Copies share one block; the first write through either gives the writer a block of its own and
+// leaves the other copy as it was.
+TEST(Boxed, CopiesShareUntilOneIsWritten) {
+  Boxed<std::vector<int>> a = std::vector<int>{1, 2};
+  Boxed<std::vector<int>> b = a;
+  EXPECT_TRUE(b.shares_with(a));
+  EXPECT_EQ(std::as_const(b)->size(), 2u);  // reading does not copy
+  EXPECT_TRUE(b.shares_with(a));
+  b->push_back(3);
+  EXPECT_FALSE(b.shares_with(a));
+  EXPECT_EQ(*std::as_const(a), (std::vector<int>{1, 2}));
+  EXPECT_EQ(*std::as_const(b), (std::vector<int>{1, 2, 3}));
+  // Assigning a value to a shared box replaces its block, not the shared one.
+  Boxed<std::vector<int>> c = a;
+  c = std::vector<int>{9};
+  EXPECT_EQ(*std::as_const(a), (std::vector<int>{1, 2}));
+  EXPECT_TRUE(c == std::vector<int>{9});
+  // Equal values in different blocks are equal; a move takes the block along.
+  Boxed<std::vector<int>> d = std::vector<int>{1, 2};
+  EXPECT_TRUE(d == a);
+  Boxed<std::vector<int>> e = a;
+  Boxed<std::vector<int>> moved = std::move(e);
+  EXPECT_TRUE(moved.shares_with(a));
+  // An empty box has no block to share.
+  const Boxed<std::vector<int>> empty;
+  const Boxed<std::vector<int>> empty_copy = empty;
+  EXPECT_FALSE(empty_copy.has_value());
+  EXPECT_FALSE(empty_copy.shares_with(empty));
+
+  BoxedOptional<std::string> link = std::string("https://a");
+  BoxedOptional<std::string> link_copy = link;
+  EXPECT_TRUE(link_copy.shares_with(link));
+  EXPECT_EQ(std::as_const(link_copy)->size(), 9u);
+  EXPECT_TRUE(link_copy.shares_with(link));
+  *link_copy += "/b";
+  EXPECT_EQ(*std::as_const(link), "https://a");
+  EXPECT_EQ(*std::as_const(link_copy), "https://a/b");
+  BoxedOptional<std::string> taken = link;
+  const std::string out = *std::move(taken);
+  EXPECT_EQ(out, "https://a");
+  EXPECT_EQ(*std::as_const(link), "https://a");
+  const BoxedOptional<std::string> none;
+  const BoxedOptional<std::string> none_copy = none;
+  EXPECT_FALSE(none_copy.has_value());
+  EXPECT_FALSE(none_copy.shares_with(none));
+}
+
+TEST(CowVector, ReadsAsAVectorAndSharesUntilWritten) {
+  const CowVector<int> empty;
+  EXPECT_TRUE(empty.empty());
+  EXPECT_EQ(empty.begin(), empty.end());
+  EXPECT_TRUE(empty == std::vector<int>{});
+  const CowVector<int> from_empty = std::vector<int>{};
+  EXPECT_FALSE(from_empty.shares_with(empty));  // no block for an empty list
+
+  CowVector<int> a = {1, 2, 3};
+  CowVector<int> b = a;
+  EXPECT_TRUE(b.shares_with(a));
+  EXPECT_EQ(std::as_const(b)[1], 2);
+  EXPECT_EQ(b.size(), 3u);
+  const std::vector<int>& as_vector = b;
+  EXPECT_EQ(as_vector, (std::vector<int>{1, 2, 3}));
+  EXPECT_TRUE(b.shares_with(a));
+
+  // A position taken by const access stays right when the write copies the block first.
+  b.insert(b.cbegin() + 1, 9);
+  EXPECT_FALSE(b.shares_with(a));
+  EXPECT_EQ(b.vec(), (std::vector<int>{1, 9, 2, 3}));
+  EXPECT_EQ(a.vec(), (std::vector<int>{1, 2, 3}));
+
+  CowVector<int> c = a;
+  c.erase(c.cbegin());
+  EXPECT_EQ(c.vec(), (std::vector<int>{2, 3}));
+  CowVector<int> d = a;
+  EXPECT_EQ(erase(d, 2), 1u);
+  EXPECT_EQ(erase_if(d, [](int v) { return v > 2; }), 1u);
+  EXPECT_EQ(d.vec(), (std::vector<int>{1}));
+  CowVector<int> e = a;
+  for (int& v : e) v *= 10;
+  EXPECT_EQ(e.vec(), (std::vector<int>{10, 20, 30}));
+  EXPECT_EQ(a.vec(), (std::vector<int>{1, 2, 3}));
+
+  CowVector<int> f = a;
+  f.clear();
+  EXPECT_TRUE(f.empty());
+  EXPECT_EQ(a.size(), 3u);
+  f = std::vector<int>{1, 2, 3};
+  EXPECT_TRUE(f == a);
+  EXPECT_FALSE(f.shares_with(a));
+  CowVector<int> moved = std::move(b);
+  EXPECT_EQ(moved.vec(), (std::vector<int>{1, 9, 2, 3}));
+
+  EXPECT_EQ(json_io::to_text(a), "[1,2,3]");
+  Result<CowVector<int>> back = json_io::read_text<CowVector<int>>("[4,5]");
+  ASSERT_TRUE(back) << back.error();
+  EXPECT_TRUE(*back == (std::vector<int>{4, 5}));
+}
+
+TEST(StringMap, CopiesShareUntilOneIsWritten) {
+  StringMap m{{"zefra", "{}"}, {"zefra.kind", "rectangle"}};
+  StringMap copy = m;
+  EXPECT_TRUE(copy == m);
+  EXPECT_EQ(std::as_const(copy).find("zefra")->second, "{}");
+  EXPECT_EQ(&*std::as_const(copy).begin(), &*std::as_const(m).begin());  // one block
+
+  copy["zefra.kind"] = "ellipse";
+  EXPECT_NE(&*std::as_const(copy).begin(), &*std::as_const(m).begin());
+  EXPECT_EQ(m.at("zefra.kind"), "rectangle");
+  EXPECT_EQ(std::as_const(copy).at("zefra.kind"), "ellipse");
+
+  StringMap erased = m;
+  erased.erase(std::as_const(erased).find("zefra"));
+  EXPECT_EQ(erased.size(), 1u);
+  EXPECT_EQ(m.size(), 2u);
+  StringMap cleared = m;
+  cleared.clear();
+  EXPECT_TRUE(cleared.empty());
+  EXPECT_EQ(m.size(), 2u);
+}
+
+// A node's copy (a journal before-image) shares its lists, paints, plug-in data and boxed
+// groups; writing the node leaves the copy as it was.
+TEST(Boxed, NodeCopiesShareTheirPartsAndWritesLeaveTheCopy) {
+  node::Node n = node::Node::make(NodeId{5}, node::NodeKind::Text{});
+  n.fills = {paint::Paint{paint::Solid{{1, 0, 0, 1}}}};
+  n.stroke.paints = {paint::Paint{paint::Solid{{0, 0, 1, 1}}}};
+  n.plugin_data["zefra.kind"] = "text";
+  n.children = {NodeId{6}};
+  n.kind.get_if<node::NodeKind::Text>()->props.content = "Hello";
+  const node::Node image = n;
+  EXPECT_TRUE(image.fills.shares_with(n.fills));
+  EXPECT_TRUE(image.stroke.paints.shares_with(n.stroke.paints));
+  EXPECT_TRUE(image.children.shares_with(n.children));
+  EXPECT_TRUE(image == n);
+
+  n.fills[0].opacity = 0.5f;
+  n.stroke.paints.clear();
+  n.plugin_data["zefra.kind"] = "note";
+  n.children.push_back(NodeId{7});
+  n.kind.get_if<node::NodeKind::Text>()->props.content = "Bye";
+  EXPECT_EQ(image.fills[0].opacity, 1.0f);
+  EXPECT_EQ(image.stroke.paints.size(), 1u);
+  EXPECT_EQ(image.plugin_data.at("zefra.kind"), "text");
+  EXPECT_EQ(image.children.vec(), (std::vector<NodeId>{NodeId{6}}));
+  EXPECT_EQ(image.kind.get_if<node::NodeKind::Text>()->props.content, "Hello");
+  EXPECT_FALSE(image == n);
+
+  // Frame properties are reached for writing through the kind's box as well.
+  node::Node frame = node::Node::make(NodeId{8}, node::NodeKind::Frame{});
+  const node::Node frame_image = frame;
+  node::frame_props(frame)->clips_content = !node::frame_props(frame_image)->clips_content;
+  EXPECT_FALSE(frame_image == frame);
+}
+
+// Copies are read on several threads while the original is written on this one: every reader
+// sees the value its copy was made with.
+TEST(Boxed, SharedCopiesReadOnThreadsWhileTheOriginalIsWritten) {
+  node::Node n = node::Node::make(NodeId{1}, node::NodeKind::Rectangle{});
+  n.fills = {paint::Paint{paint::Solid{{1, 0, 0, 1}}}};
+  n.plugin_data["zefra"] = std::string(64, 'x');
+  n.name = "Base";
+  const node::Node base = n;
+  std::vector<std::thread> readers;
+  std::vector<int> mismatches(4, 0);
+  for (std::size_t t = 0; t < mismatches.size(); ++t) {
+    readers.emplace_back([&base, &mismatches, t] {
+      for (int i = 0; i < 2000; ++i) {
+        const node::Node copy = base;
+        if (copy.fills.size() != 1 || copy.fills[0].opacity != 1.0f ||
+            copy.plugin_data.at("zefra").size() != 64) {
+          ++mismatches[t];
+        }
+      }
+    });
+  }
+  for (int i = 0; i < 2000; ++i) {
+    n.fills[0].opacity = static_cast<float>(i) / 4000.0f;
+    n.plugin_data["zefra"] = std::to_string(i);
+    n = base;
+  }
+  for (std::thread& r : readers) r.join();
+  EXPECT_EQ(mismatches, std::vector<int>(4, 0));
 }
 
 TEST(NodeKind, LargeKindsStayOutOfLineAndCopyDeeply) {

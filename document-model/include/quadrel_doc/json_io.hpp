@@ -133,6 +133,8 @@ template <class T>
 void read_into(const Value& v, BoxedOptional<T>& out);
 template <class T>
 void read_into(const Value& v, Boxed<T>& out);
+template <class T>
+void read_into(const Value& v, CowVector<T>& out);
 
 template <class T>
 void read_into(const Value& v, std::vector<T>& out) {
@@ -175,6 +177,13 @@ void read_into(const Value& v, Boxed<T>& out) {
   T item{};
   read_into(v, item);
   out = std::move(item);
+}
+
+template <class T>
+void read_into(const Value& v, CowVector<T>& out) {
+  std::vector<T> items;
+  read_into(v, items);
+  out = std::move(items);
 }
 
 template <class T>
@@ -395,6 +404,8 @@ template <class T>
 void write_text(TextWriter& w, const BoxedOptional<T>& opt);
 template <class T>
 void write_text(TextWriter& w, const Boxed<T>& box);
+template <class T>
+void write_text(TextWriter& w, const CowVector<T>& list);
 
 template <class T>
 void write_text(TextWriter& w, const std::vector<T>& list) {
@@ -415,6 +426,10 @@ void write_text(TextWriter& w, const BoxedOptional<T>& opt) {
 template <class T>
 void write_text(TextWriter& w, const Boxed<T>& box) {
   write_text(w, *box);
+}
+template <class T>
+void write_text(TextWriter& w, const CowVector<T>& list) {
+  write_text(w, list.vec());
 }
 template <class T>
 void write_text(TextWriter& w, const std::map<std::string, T>& map) {
@@ -477,6 +492,8 @@ template <class T>
 Value to_tree(const BoxedOptional<T>& opt);
 template <class T>
 Value to_tree(const Boxed<T>& box);
+template <class T>
+Value to_tree(const CowVector<T>& list);
 
 template <class T>
 Value to_tree(const std::vector<T>& list) {
@@ -496,6 +513,10 @@ Value to_tree(const BoxedOptional<T>& opt) {
 template <class T>
 Value to_tree(const Boxed<T>& box) {
   return to_tree(*box);
+}
+template <class T>
+Value to_tree(const CowVector<T>& list) {
+  return to_tree(list.vec());
 }
 template <class T>
 Value to_tree(const std::map<std::string, T>& map) {

@@ -301,14 +301,15 @@ const typename KindOfStorage<S>::type& kind_data(const S& stored) {
 }
 
 // One node of a design document. Members are in the order of the JSON form but for two flags.
-// Groups that a plain shape leaves empty are boxed out of line (see boxed.hpp).
+// Groups that a plain shape leaves empty, and lists, are boxed out of line (see boxed.hpp): a
+// copy shares them until it writes them.
 struct Node {
   NodeId id;
   std::optional<std::string> source_id;
   std::string name;
   NodeKind kind;
   std::optional<NodeId> parent;
-  std::vector<NodeId> children;
+  CowVector<NodeId> children;
   bool visible = true;
   bool locked = false;
   float opacity = 1;
@@ -318,9 +319,9 @@ struct Node {
   bool lock_aspect = false;
   geom::Affine transform;
   geom::Vec2 size;
-  std::vector<paint::Paint> fills;
+  CowVector<paint::Paint> fills;
   paint::Stroke stroke;
-  std::vector<paint::Effect> effects;
+  CowVector<paint::Effect> effects;
   std::array<float, 4> corner_radii{};
   float corner_smoothing = 0;
   Constraints constraints;
@@ -331,7 +332,7 @@ struct Node {
   Boxed<ComponentLink> component;
   Boxed<quadrel_doc::prototype::PrototypeProps> prototype;
   Boxed<quadrel_doc::variables::NodeVariables> variables;
-  std::vector<settings::ExportPreset> export_settings;
+  CowVector<settings::ExportPreset> export_settings;
   Boxed<quadrel_doc::dev::DevInfo> dev;
   BoxedOptional<SlideProps> slide;
   BoxedOptional<std::string> hyperlink;

@@ -146,14 +146,14 @@ inline constexpr std::string_view kStrokeJoinNames[] = {"Miter", "Bevel", "Round
 
 // The member defaults make the default stroke a new node receives.
 struct Stroke {
-  std::vector<Paint> paints;
+  CowVector<Paint> paints;
   float weight = 1;
   BoxedOptional<std::array<float, 4>> side_weights;  // top, right, bottom, left; rarely set
   StrokeAlign align = StrokeAlign::Inside;
   StrokeCap cap = StrokeCap::None;
   StrokeJoin join = StrokeJoin::Miter;
   float miter_limit = 4;
-  std::vector<float> dashes;
+  CowVector<float> dashes;
   friend bool operator==(const Stroke&, const Stroke&) = default;
 };
 

@@ -4,9 +4,13 @@
 // iteration, equality, also with a std::map) in one pointer, with one heap block for its size and
 // all entries and none while empty. Unlike std::map, an insertion or erasure moves the entries
 // after it, so it invalidates iterators, pointers and references into the map.
+// Copies share the block under an atomic reference count until one of them is written (as the
+// boxes of boxed.hpp): const access never copies, and writing access (non-const iterators,
+// lookups and the mutating members) first gives the map a block of its own when it is shared.
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <initializer_list>
 #include <map>
@@ -36,7 +40,9 @@ class StringMap {
   StringMap(const std::map<std::string, std::string>& m) {  // NOLINT: the same map, stored flat
     assign_sorted(m.begin(), m.end(), m.size());
   }
-  StringMap(const StringMap& o) { assign_sorted(o.begin(), o.end(), o.size()); }
+  StringMap(const StringMap& o) noexcept : block_(o.block_) {
+    if (block_) block_->refs.fetch_add(1, std::memory_order_relaxed);
+  }
   StringMap(StringMap&& o) noexcept : block_(std::exchange(o.block_, nullptr)) {}
   ~StringMap() { release(); }
 
@@ -66,8 +72,8 @@ class StringMap {
   }
   void swap(StringMap& o) noexcept { std::swap(block_, o.block_); }
 
-  iterator begin() { return data(); }
-  iterator end() { return data() + size(); }
+  iterator begin() { return own(); }
+  iterator end() { return own() + size(); }
   const_iterator begin() const { return data(); }
   const_iterator end() const { return data() + size(); }
   const_iterator cbegin() const { return begin(); }
@@ -75,17 +81,13 @@ class StringMap {
 
   bool empty() const { return size() == 0; }
   size_type size() const { return block_ ? block_->size : 0; }
-  void clear() {
-    if (block_) {
-      std::destroy(begin(), end());
-      block_->size = 0;
-    }
-  }
+  void clear() noexcept { release(); }
   void reserve(size_type n) {
     if (n > capacity()) grow_to(n);
   }
 
   iterator lower_bound(std::string_view key) {
+    own();
     return std::lower_bound(begin(), end(), key, key_less);
   }
   const_iterator lower_bound(std::string_view key) const {
@@ -143,7 +145,8 @@ class StringMap {
     return 1;
   }
   iterator erase(const_iterator pos) {
-    const iterator it = begin() + (pos - begin());
+    const auto at = pos - std::as_const(*this).begin();
+    const iterator it = begin() + at;
     std::move(it + 1, end(), it);
     std::destroy_at(end() - 1);
     --block_->size;
@@ -160,6 +163,7 @@ class StringMap {
   }
 
   friend bool operator==(const StringMap& l, const StringMap& r) {
+    if (l.block_ == r.block_) return true;
     return std::equal(l.begin(), l.end(), r.begin(), r.end());
   }
   friend bool operator==(const StringMap& l, const std::map<std::string, std::string>& r) {
@@ -174,6 +178,7 @@ class StringMap {
   struct alignas(value_type) Block {
     size_type size;
     size_type capacity;
+    std::atomic<size_type> refs;
   };
 
   static bool key_less(const value_type& e, std::string_view key) { return e.first < key; }
@@ -185,17 +190,31 @@ class StringMap {
 
   static Block* allocate(size_type capacity) {
     void* raw = ::operator new(sizeof(Block) + capacity * sizeof(value_type));
-    return ::new (raw) Block{0, capacity};
+    return ::new (raw) Block{0, capacity, 1};
   }
   void release() noexcept {
     if (!block_) return;
-    std::destroy(begin(), end());
-    ::operator delete(block_);
+    if (block_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+      value_type* d = data();
+      std::destroy(d, d + block_->size);
+      ::operator delete(block_);
+    }
     block_ = nullptr;
+  }
+  // The entries for writing: a shared block is first copied into one of this map's own.
+  value_type* own() {
+    if (block_ && block_->refs.load(std::memory_order_acquire) != 1) {
+      const StringMap& shared = *this;
+      StringMap copy;
+      copy.assign_sorted(shared.begin(), shared.end(), shared.size());
+      swap(copy);
+    }
+    return data();
   }
   // Moves the entries into a block with room for `capacity` (at least the size); the entries
   // move without throwing.
   void grow_to(size_type capacity) {
+    own();
     Block* fresh = allocate(capacity);
     value_type* to = reinterpret_cast<value_type*>(fresh + 1);
     if (block_) {
@@ -222,6 +241,7 @@ class StringMap {
     }
   }
   iterator insert_at(size_type pos, value_type&& entry) {
+    own();
     if (size() == capacity()) grow_to(capacity() == 0 ? 1 : 2 * capacity());
     value_type* d = data();
     const size_type n = block_->size;

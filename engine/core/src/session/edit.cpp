@@ -48,7 +48,7 @@ bool frame_element(const Session& s, const std::string& id) {
 void put_after(Session& s, NodeId node, NodeId container, const Json* after) {
   const Node* n = s.doc.get(node);
   if (n->parent) {
-    if (Node* p = s.doc.get_mut(*n->parent)) std::erase(p->children, node);
+    if (Node* p = s.doc.get_mut(*n->parent)) erase(p->children, node);
   }
   Node* c = s.doc.get_mut(container);
   std::size_t at = 0;
@@ -189,7 +189,7 @@ void remove_elements(Edit& e, const std::vector<std::string>& removed) {
       }
       if (!kept.empty()) {
         const std::unordered_set<NodeId> moving(kept.begin(), kept.end());
-        std::erase_if(s.doc.get_mut(*found)->children,
+        erase_if(s.doc.get_mut(*found)->children,
                       [&](NodeId k) { return moving.count(k) > 0; });
         Node* p = s.doc.get_mut(parent);
         const auto at = std::find(p->children.begin(), p->children.end(), *found);

@@ -30,7 +30,7 @@ std::optional<NodeId> wrap_in_group(Session& s, NodeId node, const std::string& 
   const NodeId g = *made;
   s.index_source(id, g);
 
-  std::vector<NodeId>& children = s.doc.get_mut(parent)->children;
+  std::vector<NodeId>& children = s.doc.get_mut(parent)->children.edit();
   std::erase_if(children, [&](NodeId c) { return c == g || c == node; });
   children.insert(children.begin() + static_cast<std::ptrdiff_t>(std::min(index, children.size())),
                   g);

@@ -133,7 +133,7 @@ void put_beside(Session& s, NodeId node, NodeId beside, bool after) {
   if (node == beside || !n || !b || !n->parent || n->parent != b->parent) return;
   Node* parent = s.doc.get_mut(*n->parent);
   if (!parent) return;
-  std::vector<NodeId>& kids = parent->children;
+  std::vector<NodeId>& kids = parent->children.edit();
   std::erase(kids, node);
   const auto at = std::find(kids.begin(), kids.end(), beside);
   if (at == kids.end()) {
@@ -304,7 +304,7 @@ std::size_t repair_pixels(Session& s) {
 
     const qd::geom::Affine world = s.doc.world_transform(*picture);
     const qd::geom::Vec2 size = s.doc.get(*picture)->size;
-    std::erase(s.doc.get_mut(old_parent)->children, c.layer);
+    erase(s.doc.get_mut(old_parent)->children, c.layer);
     s.doc.get_mut(group)->children.push_back(c.layer);
     Node* moved = s.doc.get_mut(c.layer);
     moved->parent = group;

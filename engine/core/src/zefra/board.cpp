@@ -68,7 +68,7 @@ Result<NodeId> insert(BoardBuild& b, NodeId parent, Node node) {
   return r.value();
 }
 
-Affine box_affine(const Json& record) {
+Affine box_affine(const Fields& record) {
   return world_affine(box_number(record, "x", 0), box_number(record, "y", 0),
                       box_number(record, "width", 0), box_number(record, "height", 0),
                       f(record, "angle", 0));
@@ -80,7 +80,7 @@ bool is_frame_record(const Json& record) {
 
 // The indexed frame record named by the record's "frameId", with that id.
 std::optional<std::pair<std::string, const Json*>> enclosing_frame(const BoardBuild& b,
-                                                                   const Json& record) {
+                                                                   const Fields& record) {
   auto frame_id = s(record, "frameId");
   if (!frame_id) return std::nullopt;
   auto it = b.index.find(*frame_id);
@@ -99,13 +99,13 @@ Node layout_group_node(NodeId id, const std::string& group_id, const Json& group
 }
 
 // The layout group takes the appearance and box of the record that names it in "layoutFrameOf".
-void take_frame_element(BoardBuild& b, NodeId layout_group, const Json& record) {
+void take_frame_element(BoardBuild& b, NodeId layout_group, const Fields& record) {
   Node& n = *b.doc.get_mut(layout_group);
   n.fills = solid_fill(record);
   n.stroke = stroke(record);
   n.corner_radii.fill(f32_or(record, "cornerRadius", 0));
   n.size = box_size(record);
-  n.plugin_data["zefra.frameElement"] = compact_text(record);
+  n.plugin_data["zefra.frameElement"] = compact_text(record.record());
   b.world[layout_group] = box_affine(record);
 }
 
@@ -174,12 +174,13 @@ void read_text_styles(BoardBuild& b, const Json& board) {
   }
 }
 
-Result<bool> place_node(BoardBuild& b, NodeId parent, const Json& record, const std::string& id,
+Result<bool> place_node(BoardBuild& b, NodeId parent, const Fields& record, const std::string& id,
                         const std::string& kind);
 
 // Places one non-frame element record: into its frame, its layout group and its groups.
-Result<bool> place_element(BoardBuild& b, const Json& record, const Json& groups,
+Result<bool> place_element(BoardBuild& b, const Json& element, const Json& groups,
                            std::vector<std::string>& used_layout_groups) {
+  const Fields record(element);
   const std::string id = s(record, "id").value_or("");
   const std::string kind = s(record, "kind").value_or("image");
 
@@ -219,14 +220,14 @@ Result<bool> place_element(BoardBuild& b, const Json& record, const Json& groups
   // written record, which no longer carries that id, a layout frame on the next reading.
   const auto frame_of = s(record, "layoutFrameOf");
   if (frame_of && member(groups, *frame_of) && !group) {
-    Json plain = record;
+    Json plain = element;
     plain.erase("layoutFrameOf");
     return place_node(b, *inner, plain, id, kind);
   }
   return place_node(b, *inner, record, id, kind);
 }
 
-Result<bool> place_node(BoardBuild& b, NodeId parent, const Json& record, const std::string& id,
+Result<bool> place_node(BoardBuild& b, NodeId parent, const Fields& record, const std::string& id,
                         const std::string& kind) {
   Node node = element_node_with(new_node_id(b.doc), record, id, kind);
   const NodeId node_id = node.id;
@@ -238,7 +239,7 @@ Result<bool> place_node(BoardBuild& b, NodeId parent, const Json& record, const 
 
 }  // namespace
 
-Result<NodeId> group_chain(BoardBuild& b, NodeId parent, const Json& record) {
+Result<NodeId> group_chain(BoardBuild& b, NodeId parent, const Fields& record) {
   std::vector<std::string> ids = id_list(record, "groupIds");
   for (auto it = ids.rbegin(); it != ids.rend(); ++it) {
     auto key = std::make_pair(parent, *it);

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <stdexcept>
 
 #include "quadrel_doc/json_io.hpp"
 #include "zefra_core/zefra/board_json.hpp"
@@ -69,36 +71,49 @@ constexpr std::string_view kVectorKeys[] = {
     "fillColor",   "strokeColor",  "strokeWidth", "fills",      "strokes",
     "strokeAlign", "strokeDashes", "strokeCap",   "strokeJoin", "vector"};
 
+using KeySet = std::bitset<Fields::kKeys>;
+
+// The keys as places in the table of `Fields`, every one of which is there.
 template <std::size_t N>
-bool listed(std::string_view key, const std::string_view (&keys)[N]) {
-  return std::find(std::begin(keys), std::end(keys), key) != std::end(keys);
+KeySet key_set(const std::string_view (&keys)[N]) {
+  KeySet set;
+  for (std::string_view key : keys) {
+    const int slot = Fields::key_index(key);
+    if (slot < 0) throw std::logic_error("element record key missing from the field table");
+    set.set(static_cast<std::size_t>(slot));
+  }
+  return set;
 }
 
-bool modelled(std::string_view key, Family family) {
-  if (key == "isMask" || listed(key, kCommonKeys)) return true;
-  switch (family) {
-    case Family::Shapes:
-      return listed(key, kShapeKeys);
-    case Family::Text:
-      return listed(key, kTextKeys);
-    case Family::Note:
-      return listed(key, kNoteKeys);
-    case Family::Vector:
-      return listed(key, kVectorKeys);
-    case Family::Plain:
-      return false;
+// The keys the node models for each family, by table place.
+struct ModelledKeys {
+  std::array<KeySet, 5> by_family;
+  ModelledKeys() {
+    constexpr std::string_view kMask[] = {"isMask"};
+    const KeySet common = key_set(kCommonKeys) | key_set(kMask);
+    by_family[static_cast<std::size_t>(Family::Shapes)] = common | key_set(kShapeKeys);
+    by_family[static_cast<std::size_t>(Family::Text)] = common | key_set(kTextKeys);
+    by_family[static_cast<std::size_t>(Family::Note)] = common | key_set(kNoteKeys);
+    by_family[static_cast<std::size_t>(Family::Vector)] = common | key_set(kVectorKeys);
+    by_family[static_cast<std::size_t>(Family::Plain)] = common;
   }
-  return false;
+};
+
+bool modelled(std::string_view key, Family family) {
+  static const ModelledKeys kModelled;
+  const int slot = Fields::key_index(key);
+  return slot >= 0 &&
+         kModelled.by_family[static_cast<std::size_t>(family)].test(static_cast<std::size_t>(slot));
 }
 
 // A point count: only a non-negative integer counts, clamped to 3 ... 60.
-std::uint32_t point_count(const Json& record, std::uint32_t def) {
+std::uint32_t point_count(const Fields& record, std::uint32_t def) {
   const std::optional<std::uint64_t> n = count(record, "pointCount");
   if (!n) return def;
   return static_cast<std::uint32_t>(std::clamp<std::uint64_t>(*n, 3, 60));
 }
 
-quadrel_doc::node::ArcData arc_of(const Json& record) {
+quadrel_doc::node::ArcData arc_of(const Fields& record) {
   quadrel_doc::node::ArcData arc;
   const Json* v = member(record, "arc");
   if (!v || !v->is_array() || v->size() != 3) return arc;
@@ -111,7 +126,7 @@ quadrel_doc::node::ArcData arc_of(const Json& record) {
 }
 
 // The record's vector network in the document model's JSON form; none when absent or unreadable.
-std::optional<VectorNetwork> network_of(const Json& record) {
+std::optional<VectorNetwork> network_of(const Fields& record) {
   const Json* v = member(record, "vector");
   if (!v) return std::nullopt;
   quadrel_doc::Result<VectorNetwork> n = json_io::read<VectorNetwork>(*v);
@@ -119,7 +134,7 @@ std::optional<VectorNetwork> network_of(const Json& record) {
   return std::move(*n);
 }
 
-NodeKind kind_from(std::string_view word, const Json& record) {
+NodeKind kind_from(std::string_view word, const Fields& record) {
   if (word == "rectangle") return NodeKind::Rectangle{};
   if (word == "ellipse") return NodeKind::Ellipse{arc_of(record)};
   if (word == "diamond") return NodeKind::Polygon{4};
@@ -162,7 +177,7 @@ bool is_media_word(std::string_view w) {
 }
 
 // Each run's "style"."link", null where a run has none.
-Json run_links_of(const Json& record) {
+Json run_links_of(const Fields& record) {
   const Json* runs = member(record, "textRuns");
   if (!runs || !runs->is_array()) return Json();
   Json links = Json::array();
@@ -366,7 +381,7 @@ Json element_json(const Node& node, const Affine& world, const std::optional<std
   return rec;
 }
 
-Node element_node_with(NodeId id, const Json& record, std::string_view id_text,
+Node element_node_with(NodeId id, const Fields& record, std::string_view id_text,
                        std::string_view kind_word) {
   const Family family = family_of(kind_word);
   Node node = Node::make(id, kind_from(kind_word, record));
@@ -431,13 +446,15 @@ Node element_node_with(NodeId id, const Json& record, std::string_view id_text,
     return *extras;
   };
   if (record.is_object()) {
-    for (auto it = record.begin(); it != record.end(); ++it) {
+    const Json& object = record.record();
+    for (auto it = object.begin(); it != object.end(); ++it) {
       if (!modelled(it.key(), family)) extra()[it.key()] = it.value();
     }
     const bool texty = family == Family::Text || family == Family::Note;
-    if (texty && record.contains("fontName") && record.contains("fontFamily")) {
+    const Json* family_word = record.find("fontFamily");
+    if (texty && record.find("fontName") && family_word) {
       // The generic family survives next to the exact font name.
-      extra()["fontFamily"] = record["fontFamily"];
+      extra()["fontFamily"] = *family_word;
     }
     if (texty) {
       if (Json links = run_links_of(record); !links.is_null())

@@ -81,17 +81,27 @@ std::string geometry_text(const ExactGeometry& g) {
 
 bool in_stored_range(double v) { return std::isfinite(v) && std::fabs(v) <= kBoxLimit; }
 
-double box_number(const Json& v, std::string_view key, double def) {
-  const double n = number_or(v, key, def);
+namespace {
+
+double in_box(double n, double def) {
   return std::isnan(n) ? def : std::clamp(n, -kBoxLimit, kBoxLimit);
 }
 
-quadrel_doc::geom::Vec2 box_size(const Json& record) {
+}  // namespace
+
+double box_number(const Json& v, std::string_view key, double def) {
+  return in_box(number_or(v, key, def), def);
+}
+double box_number(const Fields& v, std::string_view key, double def) {
+  return in_box(number_or(v, key, def), def);
+}
+
+quadrel_doc::geom::Vec2 box_size(const Fields& record) {
   return {static_cast<float>(box_number(record, "width", 0)),
           static_cast<float>(box_number(record, "height", 0))};
 }
 
-ExactGeometry given_geometry(const Json& record) {
+ExactGeometry given_geometry(const Fields& record) {
   return {box_number(record, "x", 0),      box_number(record, "y", 0),
           box_number(record, "width", 0),  box_number(record, "height", 0),
           number_or(record, "angle", 0),   in_f32_range(number_or(record, "opacity", 1))};
@@ -100,8 +110,14 @@ ExactGeometry given_geometry(const Json& record) {
 double f(const Json& v, std::string_view key, double def) {
   return number_or(v, key, def);
 }
+double f(const Fields& v, std::string_view key, double def) {
+  return number_or(v, key, def);
+}
 
 std::optional<std::string> s(const Json& v, std::string_view key) {
+  return text(v, key);
+}
+std::optional<std::string> s(const Fields& v, std::string_view key) {
   return text(v, key);
 }
 

@@ -165,7 +165,7 @@ Json num4_list(const float* values, std::size_t n) {
 }
 
 // Four numbers from an array of exactly four elements; an element that is not a number is 0.
-std::optional<std::array<float, 4>> four_of(const Json& record, std::string_view key) {
+std::optional<std::array<float, 4>> four_of(const Fields& record, std::string_view key) {
   const Json* v = member(record, key);
   if (!v || !v->is_array() || v->size() != 4) return std::nullopt;
   std::array<float, 4> out{};
@@ -175,7 +175,7 @@ std::optional<std::array<float, 4>> four_of(const Json& record, std::string_view
   return out;
 }
 
-bool is_no_color(const Json& record, std::string_view key) {
+bool is_no_color(const Fields& record, std::string_view key) {
   const Json* v = member(record, key);
   return v && v->is_string() && v->get_ref<const std::string&>() == kNoColor;
 }
@@ -257,7 +257,7 @@ std::vector<qp::Paint> paints_of(const Json& value) {
   return out;
 }
 
-std::vector<qp::Paint> solid_fill(const Json& record) {
+std::vector<qp::Paint> solid_fill(const Fields& record) {
   const auto fill = text(record, "fillColor");
   if (!fill || *fill == kNoColor) return {};
   return {solid_paint(parse_color(*fill).value_or(kOpaqueBlack))};
@@ -274,7 +274,7 @@ std::string fill_hex(const std::vector<qp::Paint>& fills) {
   return std::string(kNoColor);
 }
 
-qp::Stroke stroke(const Json& record) {
+qp::Stroke stroke(const Fields& record) {
   qp::Stroke s;
   const qp::Color color = color_or(record, "strokeColor", "#1E1E1EFF");
   const float width = f32_or(record, "strokeWidth", 2);
@@ -370,7 +370,7 @@ void write_paints(Json& record, const quadrel_doc::node::Node& node) {
   }
 }
 
-void read_paints(const Json& record, quadrel_doc::node::Node& node) {
+void read_paints(const Fields& record, quadrel_doc::node::Node& node) {
   if (!record.is_object()) return;
   qp::Stroke& s = node.stroke;
   if (const Json* v = member(record, "fills"); v && v->is_array()) node.fills = paints_of(*v);

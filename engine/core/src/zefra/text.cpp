@@ -118,7 +118,9 @@ std::optional<std::uint64_t> saturated(const Json* v) {
   return static_cast<std::uint64_t>(d);
 }
 
-std::uint64_t saturated_or(const Json& obj, std::string_view key, std::uint64_t def,
+// Readers of keys below take a record or its Fields.
+template <class Obj>
+std::uint64_t saturated_or(const Obj& obj, std::string_view key, std::uint64_t def,
                            std::uint64_t cap) {
   return std::min(saturated(member(obj, key)).value_or(def), cap);
 }
@@ -128,7 +130,8 @@ const Json& null_json() {
   return null;
 }
 
-const Json& member_or_null(const Json& obj, std::string_view key) {
+template <class Obj>
+const Json& member_or_null(const Obj& obj, std::string_view key) {
   const Json* v = member(obj, key);
   return v ? *v : null_json();
 }
@@ -155,8 +158,8 @@ constexpr std::string_view kDefaultFamily = "SF Pro";
 constexpr std::string_view kTextColor = "#1E1E1EFF";
 
 // Index of the key's text among `names`, else `def`; index 0 is what any other text gives.
-template <std::size_t N>
-std::size_t index_of(const Json& obj, std::string_view key,
+template <class Obj, std::size_t N>
+std::size_t index_of(const Obj& obj, std::string_view key,
                      const std::array<std::string_view, N>& names, std::size_t def) {
   const auto t = text(obj, key);
   if (!t) return def;
@@ -183,7 +186,8 @@ std::optional<std::string> first_solid_hex(const std::vector<qp::Paint>& fills) 
   return color_hex(s->color);
 }
 
-std::vector<std::pair<std::string, std::uint32_t>> features_at(const Json& obj,
+template <class Obj>
+std::vector<std::pair<std::string, std::uint32_t>> features_at(const Obj& obj,
                                                                std::string_view key) {
   const Json* v = member(obj, key);
   if (!v || !v->is_object()) return {};
@@ -328,7 +332,7 @@ Json text_styles_json(const quadrel_doc::Document& doc) {
 
 // ---- text keys of an element record ----------------------------------------------------------
 
-quadrel_doc::node::TextProps text_props(const Json& record) {
+quadrel_doc::node::TextProps text_props(const Fields& record) {
   quadrel_doc::node::TextProps props;
   props.content = text_or(record, "text", "");
 

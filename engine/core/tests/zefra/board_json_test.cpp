@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -102,6 +104,53 @@ TEST(BoardJson, ColourTextReadsLeniently) {
   EXPECT_EQ(color_or(rec, "bad", "#00000000"), kOpaqueBlack);
   EXPECT_EQ(color_or(rec, "num", "#1E1E1EFF"), *parse_color("#1E1E1EFF"));
   EXPECT_EQ(color_or(rec, "ok", "#00000000"), (Color{1, 1, 1, 1}));
+}
+
+
+// Fields answers every reader as the record itself does: table keys, other keys, wrong types,
+// and values that are not objects at all.
+TEST(BoardJson, FieldsReadAsTheRecord) {
+  const Json records[] = {
+      Json::parse(R"({"id":"E1","kind":"rectangle","x":1.5,"y":-2,"width":24.5,"height":16,
+                      "fillColor":"#3366CCFF","locked":true,"groupIds":["g1",2,"g2"],
+                      "pointCount":7,"custom":{"a":1},"zzz":"tail","":"empty key"})"),
+      Json::parse(R"({"id":7,"kind":["note"],"x":"1","width":null,"locked":"yes",
+                      "hidden":1,"groupIds":"g1","pointCount":-3,"fillColor":12,
+                      "strokeColor":"not a colour","opacity":1e300,"text":{"t":1}})"),
+      Json::parse(R"({"kind":"text","text":"Hi","fontName":"Inter","fontFamily":"sans",
+                      "textRuns":[{"start":0}],"maxLines":3.5,"paragraph":{},"rating":4})"),
+      Json::parse(R"({})"),
+      Json::parse(R"([{"id":"E1"}])"),
+      Json::parse(R"("id")"),
+      Json(nullptr),
+  };
+  const std::vector<std::string> keys = {
+      "id",        "kind",      "x",        "y",           "width",      "height",
+      "opacity",   "locked",    "hidden",   "groupIds",    "pointCount", "fillColor",
+      "strokeColor", "text",    "fontName", "fontFamily",  "textRuns",   "maxLines",
+      "paragraph", "rating",    "custom",   "zzz",         "",           "absent",
+      "fills2",    "Id",        "strokeWidth"};
+  for (const Json& record : records) {
+    const Fields fields(record);
+    EXPECT_EQ(fields.is_object(), record.is_object());
+    for (const std::string& key : keys) {
+      SCOPED_TRACE(record.dump() + " / " + key);
+      EXPECT_EQ(member(fields, key), member(record, key));
+      EXPECT_EQ(number(fields, key), number(record, key));
+      EXPECT_EQ(f32_or(fields, key, -1), f32_or(record, key, -1));
+      EXPECT_EQ(bool_or(fields, key, true), bool_or(record, key, true));
+      EXPECT_EQ(flag(fields, key), flag(record, key));
+      EXPECT_EQ(count(fields, key), count(record, key));
+      EXPECT_EQ(text(fields, key), text(record, key));
+      EXPECT_EQ(text_or(fields, key, "def"), text_or(record, key, "def"));
+      EXPECT_EQ(id_list(fields, key), id_list(record, key));
+      EXPECT_EQ(color_or(fields, key, "#FF0000FF"), color_or(record, key, "#FF0000FF"));
+    }
+  }
+  // Table keys are told apart from near misses.
+  EXPECT_GE(Fields::key_index("strokeColor"), 0);
+  EXPECT_EQ(Fields::key_index("strokecolor"), -1);
+  EXPECT_EQ(Fields::key_index(""), -1);
 }
 
 }  // namespace

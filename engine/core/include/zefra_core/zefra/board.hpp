@@ -16,6 +16,7 @@
 #include "quadrel_doc/geom.hpp"
 #include "quadrel_doc/node_id.hpp"
 #include "quadrel_doc/result.hpp"
+#include "zefra_core/zefra/board_json.hpp"
 #include "zefra_core/zefra/node_walk.hpp"
 
 namespace zefra_core::zefra {
@@ -58,6 +59,6 @@ quadrel_doc::Result<quadrel_doc::NodeId> frame_node_at(BoardBuild& b, const nloh
 // The innermost group node of the record's "groupIds" inside `parent`, making the missing ones;
 // `parent` itself when the record names no group.
 quadrel_doc::Result<quadrel_doc::NodeId> group_chain(BoardBuild& b, quadrel_doc::NodeId parent,
-                                                     const nlohmann::json& record);
+                                                     const Fields& record);
 
 }  // namespace zefra_core::zefra

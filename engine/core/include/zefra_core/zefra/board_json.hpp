@@ -6,6 +6,7 @@
 // key, so answers keep their keys in ascending byte order without further work.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -86,6 +87,44 @@ std::string compact_text(const Json& v);
 // is not an array.
 std::vector<std::string> id_list(const Json& obj, std::string_view key);
 
+// ---- fields of an element record ------------------------------------------------------------
+
+// The members of one record, found in one pass over its keys. The readers of element records take
+// it instead of the record, since they look up dozens of keys in each: a key of the element
+// records' table (`key_index`) is one hashed slot, any other key is looked up in the record. Every
+// reader above has an overload for it that answers as for the record itself.
+class Fields {
+ public:
+  static constexpr std::size_t kKeys = 64;
+
+  Fields(const Json& record);  // NOLINT: a record reads as its fields
+  Fields(const Fields&) = delete;
+  Fields& operator=(const Fields&) = delete;
+
+  const Json& record() const { return *record_; }
+  bool is_object() const { return is_object_; }
+  // The key's value, else nullptr (as `member` on the record).
+  const Json* find(std::string_view key) const;
+  // The key's place in the table of element record keys, or -1 for a key not in it.
+  static int key_index(std::string_view key);
+
+ private:
+  const Json* record_;
+  bool is_object_;
+  std::array<const Json*, kKeys> slots_{};
+};
+
+const Json* member(const Fields& obj, std::string_view key);
+double number_or(const Fields& obj, std::string_view key, double def);
+float f32_or(const Fields& obj, std::string_view key, float def);
+std::optional<double> number(const Fields& obj, std::string_view key);
+bool flag(const Fields& obj, std::string_view key);
+bool bool_or(const Fields& obj, std::string_view key, bool def);
+std::optional<std::uint64_t> count(const Fields& obj, std::string_view key);
+std::optional<std::string> text(const Fields& obj, std::string_view key);
+std::string text_or(const Fields& obj, std::string_view key, std::string_view def);
+std::vector<std::string> id_list(const Fields& obj, std::string_view key);
+
 // ---- colour text ----------------------------------------------------------------------------
 
 // "#RRGGBBAA" in upper-case hexadecimal: each component clamped to 0 ... 1 (NaN as 0), scaled by
@@ -102,6 +141,8 @@ inline constexpr quadrel_doc::paint::Color kOpaqueBlack{0, 0, 0, 1};
 // The colour of a key: `def` (a colour text) when the key is missing or not a text, and
 // `unreadable` when its text (or `def`) does not parse.
 quadrel_doc::paint::Color color_or(const Json& obj, std::string_view key, std::string_view def,
+                                   quadrel_doc::paint::Color unreadable = kOpaqueBlack);
+quadrel_doc::paint::Color color_or(const Fields& obj, std::string_view key, std::string_view def,
                                    quadrel_doc::paint::Color unreadable = kOpaqueBlack);
 
 }  // namespace zefra_core::zefra

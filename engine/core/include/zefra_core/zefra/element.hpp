@@ -11,6 +11,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "zefra_core/zefra/board_json.hpp"
 #include "quadrel_doc/document.hpp"
 #include "quadrel_doc/geom.hpp"
 #include "quadrel_doc/node.hpp"
@@ -36,7 +37,7 @@ nlohmann::json element_json(const quadrel_doc::node::Node& node,
 // A node built from an element record with the given node id, element id text (an empty text
 // leaves the node without a source id) and kind word. Wrong or missing values take their
 // defaults. The transform stays the identity: the caller places the node from the record's box.
-quadrel_doc::node::Node element_node_with(quadrel_doc::NodeId id, const nlohmann::json& record,
+quadrel_doc::node::Node element_node_with(quadrel_doc::NodeId id, const Fields& record,
                                           std::string_view id_text, std::string_view kind_word);
 
 // The same with a fresh id of the document: `next_id` + 1 (stored back) when the counter is set

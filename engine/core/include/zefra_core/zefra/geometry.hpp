@@ -14,6 +14,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "zefra_core/zefra/board_json.hpp"
 #include "quadrel_doc/geom.hpp"
 
 namespace zefra_core::zefra {
@@ -64,18 +65,21 @@ bool in_stored_range(double v);
 
 // The key's number clamped to ±kBoxLimit, else `def`.
 double box_number(const nlohmann::json& v, std::string_view key, double def);
+double box_number(const Fields& v, std::string_view key, double def);
 
 // A record's "width" and "height" as a node size (box numbers, 0 when missing).
-quadrel_doc::geom::Vec2 box_size(const nlohmann::json& record);
+quadrel_doc::geom::Vec2 box_size(const Fields& record);
 
 // A record's x, y, width, height (box numbers, 0 when missing), "angle" (0 when missing) and
 // "opacity" (1 when missing, clamped to the single-precision range), as the record gave them.
-ExactGeometry given_geometry(const nlohmann::json& record);
+ExactGeometry given_geometry(const Fields& record);
 
 // The key's number when `v` is an object and the key holds a JSON number, else `def`.
 double f(const nlohmann::json& v, std::string_view key, double def);
+double f(const Fields& v, std::string_view key, double def);
 // The key's text when `v` is an object and the key holds a JSON string, else none.
 std::optional<std::string> s(const nlohmann::json& v, std::string_view key);
+std::optional<std::string> s(const Fields& v, std::string_view key);
 
 // One pair per entry of the object in key order; the value is the low 32 bits of a non-negative
 // integer and 0 for anything else.

@@ -12,6 +12,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "zefra_core/zefra/board_json.hpp"
 #include "quadrel_doc/node.hpp"
 #include "quadrel_doc/paint.hpp"
 
@@ -31,12 +32,12 @@ std::optional<quadrel_doc::paint::Paint> paint_of(const nlohmann::json& value);
 std::vector<quadrel_doc::paint::Paint> paints_of(const nlohmann::json& value);
 
 // Fills from the record's "fillColor": one solid paint, or none for "#00000000" or no text.
-std::vector<quadrel_doc::paint::Paint> solid_fill(const nlohmann::json& record);
+std::vector<quadrel_doc::paint::Paint> solid_fill(const Fields& record);
 // "fillColor" of a fill list: the first solid paint with its opacity folded into alpha.
 std::string fill_hex(const std::vector<quadrel_doc::paint::Paint>& fills);
 
 // The stroke that "strokeColor", "strokeWidth" and "strokeStyle" describe.
-quadrel_doc::paint::Stroke stroke(const nlohmann::json& record);
+quadrel_doc::paint::Stroke stroke(const Fields& record);
 // Writes "strokeColor" and "strokeWidth".
 void write_stroke(nlohmann::json& record, const quadrel_doc::paint::Stroke& stroke);
 
@@ -48,7 +49,7 @@ void write_paints(nlohmann::json& record, const quadrel_doc::node::Node& node);
 // The reverse of `write_paints`, applied over the fills and stroke that `solid_fill` and `stroke`
 // gave: each full key of the right type replaces what the short keys said. Nothing for a record
 // that is not an object.
-void read_paints(const nlohmann::json& record, quadrel_doc::node::Node& node);
+void read_paints(const Fields& record, quadrel_doc::node::Node& node);
 
 // The record of a drop shadow, inner shadow, layer blur or background blur; no record for the
 // document's other effect kinds.

@@ -13,6 +13,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "zefra_core/zefra/board_json.hpp"
 #include "quadrel_doc/document.hpp"
 #include "quadrel_doc/paint.hpp"
 #include "quadrel_doc/text_props.hpp"
@@ -57,7 +58,7 @@ nlohmann::json text_styles_json(const quadrel_doc::Document& doc);
 // ---- text keys of an element record ----------------------------------------------------------
 
 // Reads the text keys of a text or note record; wrong types take their defaults.
-quadrel_doc::node::TextProps text_props(const nlohmann::json& record);
+quadrel_doc::node::TextProps text_props(const Fields& record);
 // Writes the text keys over `record`. `run_links` holds one optional link per run position;
 // a run with a link gets it back as its style's "link".
 void write_text(nlohmann::json& record, const quadrel_doc::node::TextProps& props,

@@ -290,7 +290,7 @@ CommandResult group(Run& run, const std::vector<NodeId>& targets) {
     const Affine world = s.doc.world_transform(id);
     if (const std::optional<NodeId> old = n->parent) {
       if (*old != parent) run.changed.push_back(*old);
-      if (Node* o = s.doc.get_mut(*old)) std::erase(o->children, id);
+      if (Node* o = s.doc.get_mut(*old)) erase(o->children, id);
     }
     s.doc.get_mut(g)->children.push_back(id);
     s.doc.get_mut(id)->parent = g;
@@ -755,7 +755,7 @@ CommandResult erase(Run& run, const std::vector<NodeId>& targets) {
         }
         const std::optional<std::size_t> at = child_index(s.doc, d);
         const std::unordered_set<NodeId> moving(kids.begin(), kids.end());
-        std::erase_if(s.doc.get_mut(d)->children, [&](NodeId k) { return moving.count(k) > 0; });
+        erase_if(s.doc.get_mut(d)->children, [&](NodeId k) { return moving.count(k) > 0; });
         Node* p = s.doc.get_mut(parent);
         const std::size_t index = std::min(p->children.size(), at ? *at + 1 : 1);
         p->children.insert(p->children.begin() + static_cast<std::ptrdiff_t>(index), kids.begin(),
