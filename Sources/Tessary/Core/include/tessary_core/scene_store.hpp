@@ -32,6 +32,15 @@ struct BoardMark {
   std::int64_t count = 0;
 };
 
+// A state of the element list an undo step returns to: the whole list, or, for a step that
+// moved no element, the elements at the positions it changed.
+struct ListState {
+  ListState() = default;
+  ListState(std::vector<CanvasElement> list) : whole(std::move(list)) {}  // a whole list converts
+  std::vector<CanvasElement> whole;
+  std::optional<std::vector<std::pair<std::int64_t, CanvasElement>>> at;
+};
+
 class SceneStore {
  public:
   struct CoreMode {
@@ -180,12 +189,10 @@ class SceneStore {
   void viewsToCore();
 
   // ---- undo registration ----
-  void registerUndo(const std::string& name, std::vector<CanvasElement> before,
-                    std::vector<CanvasElement> after);
+  void registerUndo(const std::string& name, ListState before, ListState after);
   void registerShellChange(const std::string& name, std::vector<CanvasElement> before);
   void registerCoreStep(std::uint64_t step, bool redo, std::optional<IdSet> shifted,
-                        std::vector<CanvasElement> after, std::vector<CanvasElement> before,
-                        const std::string& name);
+                        ListState after, ListState before, const std::string& name);
 
   // ---- shell edits ----
   void add(const std::string& name, const std::vector<CanvasElement>& elements, bool bottom = false);
@@ -214,7 +221,7 @@ class SceneStore {
 
  private:
   struct Taken {
-    std::vector<CanvasElement> before;
+    ListState before;
     std::vector<std::string> selection;
     bool inPlace = false;
   };
@@ -237,8 +244,13 @@ class SceneStore {
   void finishPending(const std::shared_ptr<Pending>& p);
   void registerInGroup(const std::string& name, std::function<void()> action);
   void coreStepAction(std::uint64_t step, std::uint64_t generation, bool redo,
-                      std::optional<IdSet> shifted, std::vector<CanvasElement> after,
-                      std::vector<CanvasElement> before, const std::string& name);
+                      std::optional<IdSet> shifted, ListState after, ListState before,
+                      const std::string& name);
+  // The list as it stands, in the form of `like`: whole, or at the same positions.
+  ListState stateLike(const ListState& like) const;
+  // Whether the list as it stands differs from `state`.
+  bool differsFrom(const ListState& state) const;
+  void restore(const ListState& state);
   void moveStepAction(IdSet ids, std::map<std::string, Point> from, const std::string& name,
                       std::map<std::string, Point> to);
   void apply(const std::string& name, const std::optional<std::vector<std::int64_t>>& touched,
