@@ -23,6 +23,7 @@
 #include "tessary_core/board.hpp"
 #include "tessary_core/core_shadow.hpp"
 #include "tessary_core/scene_undo.hpp"
+#include "tessary_core/selection.hpp"
 
 namespace tessary_core {
 
@@ -169,8 +170,38 @@ class SceneStore {
   std::vector<CanvasElement> gestureElements(const IdSet& ids) const;
   std::optional<CanvasElement> currentElement(const std::string& id);
   std::vector<CanvasElement> currentElementsAnyOrder(const std::vector<std::string>& ids);
-  // The element as the session holds it.
+  // ---- board queries through the core ----
+  // The board as the session holds it once pending edits have landed, each answer cached until
+  // the session's board may have changed. Failures answer empty. Without a mirror,
+  // coreElement answers the shell's element.
   std::optional<CanvasElement> coreElement(const std::string& id);
+  std::vector<CanvasElement> coreElements(const std::vector<std::string>& ids, bool withChildren);
+  std::vector<CanvasElement> coreElementsOfKinds(const std::vector<std::string>& kinds,
+                                                 bool withText);
+  // In the given order; ids the session lacks are left out.
+  std::vector<CanvasElement> coreElementsAnyOrder(const std::vector<std::string>& ids);
+  std::vector<CanvasElement> coreElementsAsGiven(const std::vector<std::string>& ids);
+  std::vector<CanvasElement> coreBoard();
+  // A few fields of the elements (by ids, else all), as the session writes them.
+  std::vector<nlohmann::json> coreFacts(
+      const std::vector<std::string>& fields,
+      const std::optional<std::vector<std::string>>& ids = std::nullopt,
+      const std::optional<std::vector<std::string>>& kinds = std::nullopt,
+      const std::optional<std::vector<std::string>>& notKinds = std::nullopt);
+  std::vector<std::string> coreIds();
+  // Elements holding only the asked fields (and their kind).
+  std::vector<CanvasElement> coreThin(
+      const std::vector<std::string>& fields,
+      const std::optional<std::vector<std::string>>& ids = std::nullopt,
+      const std::optional<std::vector<std::string>>& kinds = std::nullopt,
+      const std::optional<std::vector<std::string>>& notKinds = std::nullopt);
+  std::vector<Search::Hit> coreSearch(const std::string& query);
+  std::optional<std::string> captureViewData(const std::string& id, const std::string& name);
+  // The capture runs on the core queue while the caller goes on; the waiter yields the view
+  // (waiting, on the main thread pumping events, until it landed) and may be called again.
+  std::function<std::optional<BoardView>()> captureViewLater(const std::string& id,
+                                                             const std::string& name);
+  std::int64_t queriesAsked = 0;  // requests the queries above sent to the session
   BoardMark mark() const { return {revision, static_cast<std::int64_t>(doc.elements.size())}; }
 
   // ---- core routes ----
@@ -271,7 +302,14 @@ class SceneStore {
   void runPendingSync();
   void later(std::function<void()> block);
 
+  struct QueryCache;
+  // Brings the session level with the shell before a query.
+  void settle();
+  QueryCache& queryCache();
+  std::vector<CanvasElement> elementsAnswer(const nlohmann::json& request);
+
   SceneUndoManager undo_;
+  std::shared_ptr<QueryCache> queries_;
   IdSet selection_;
   CoreMode mode_;
   std::unique_ptr<CoreShadow> shadow_;
