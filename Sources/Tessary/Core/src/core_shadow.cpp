@@ -469,6 +469,52 @@ std::optional<CoreShadow::UndoResult> CoreShadow::undoStep(std::uint64_t step, b
   });
 }
 
+// ---- plug-in requests ----
+
+std::optional<CoreShadow::PluginResult> CoreShadow::plugin(CePluginRun* run,
+                                                           const std::string& selection,
+                                                           const std::optional<std::string>& view,
+                                                           const BoardDocument& on, bool clean) {
+  const IndexHint hint = hintOf(indexTable ? indexTable() : nullptr);
+  return onCore<PluginResult>([&](CeSession* s) -> std::optional<PluginResult> {
+    std::optional<BoardDocument> own;
+    if (!clean) own = syncBody(on, std::nullopt, s);
+    const BoardDocument& board = own ? *own : on;
+    char* text = ce_plugin_pump(run, s, selection.c_str(), view ? view->c_str() : nullptr);
+    if (!text) return std::nullopt;
+    PluginResult out{text, std::nullopt, std::nullopt};
+    ce_plugin_string_free(text);
+    const Json answer = Json::parse(out.answer, nullptr, false);
+    if (!answer.is_object()) return std::nullopt;
+    lastChangedIds.reset();
+    lastRemoved.reset();
+    lastOrder.reset();
+    const auto member = answer.find("delta");
+    if (member == answer.end() || member->is_null()) return out;
+    Result<CoreDelta> read = readCoreDelta(member->dump());
+    if (!read) return out;
+    CoreDelta d = std::move(read).value();
+    networks(d, board, s);
+    CoreApplied applied = applyTouched(d, board, hint);
+    bool lacks = false;
+    if (applied.lacks) {
+      if (std::optional<BoardDocument> core = boardBody(s)) {
+        applied.board.elements = std::move(core->elements);
+        applied.touched.reset();
+        lacks = true;
+      }
+    }
+    if (d.textStyles) applied.board.textStyles = *d.textStyles;
+    noteAnswer(d, applied.same, applied.order, lacks);
+    if (lacks) lastOrder.reset();
+    lastStep = d.step;
+    setSynced(applied.board);
+    out.board = std::move(applied.board);
+    out.touched = std::move(applied.touched);
+    return out;
+  });
+}
+
 // ---- edit sync ----
 
 std::optional<BoardDocument> CoreShadow::sync(const BoardDocument& board,

@@ -244,6 +244,48 @@ void SceneStore::finishPending(const std::shared_ptr<Pending>& p) {
   if (onChange) onChange();
 }
 
+std::optional<Json> SceneStore::pumpPlugin(CePluginRun* run, const std::optional<Rect>& view) {
+  if (!shadow_ || opBusy || CoreShadow::pumping) return std::nullopt;
+  Json ids = Json::array();
+  for (const std::string& id : selection_) ids.push_back(id);
+  std::optional<std::string> viewText;
+  if (view) viewText = Json::array({view->x, view->y, view->width, view->height}).dump();
+  std::optional<CoreShadow::PluginResult> result =
+      shadow_->plugin(run, ids.dump(), viewText, doc, coreInStep());
+  if (!result) return std::nullopt;
+  Json answer = Json::parse(result->answer, nullptr, false);
+  coreRevision = revision;
+  ++queryRevision;
+  if (result->board) {
+    std::vector<CanvasElement> before = std::move(doc.elements);
+    gestureLive = false;
+    foldDraft();
+    takeElements(std::move(result->board->elements));
+    if (result->board->textStyles != doc.textStyles) {
+      doc.textStyles = std::move(result->board->textStyles);
+    }
+    lastTouched.reset();
+    bump();
+    if (result->touched) {
+      lastTouched = Touched{revision, *result->touched};
+      lastTouchedByCore = true;
+    }
+    if (shadow_->lastChangedIds) setLastChanged(revision, *shadow_->lastChangedIds);
+    if (shadow_->lastOrder && shadow_->lastOrder->size() == doc.elements.size()) {
+      lastSplice = Splice{revision, static_cast<std::int64_t>(before.size()), *shadow_->lastOrder};
+    }
+    markInStep();
+    pruneSelection(true);
+    const auto label = answer.find("label");
+    const std::string name =
+        label != answer.end() && label->is_string() ? label->get<std::string>() : "Plugin";
+    if (!shadow_->lastStep) registerUndo(name, std::move(before), doc.elements);
+    else registerCoreStep(*shadow_->lastStep, false, std::nullopt, doc.elements, std::move(before), name);
+    if (onChange) onChange();
+  }
+  return answer;
+}
+
 std::optional<std::string> SceneStore::askCoreData(const Json& request) {
   drainCore();
   if (!shadow_) return std::nullopt;

@@ -26,6 +26,7 @@
 #include "tessary_core/core_sync.hpp"
 #include "tessary_core/main_pump.hpp"
 #include "zefra_engine/ce_core.h"
+#include "zefra_engine/ce_plugin.h"
 
 namespace tessary_core {
 
@@ -136,6 +137,20 @@ class CoreShadow {
       return body(s);
     });
   }
+
+  // ---- plug-in requests ----
+  // One pump's outcome: the answer object's text, the board with its delta applied (none
+  // without a delta) and the positions the delta replaced (none: any may have changed).
+  struct PluginResult {
+    std::string answer;
+    std::optional<BoardDocument> board;
+    std::optional<std::vector<std::int64_t>> touched;
+  };
+  // Drains the run's queued board requests into the session (one pump step); none when the
+  // pump answered nothing or no object, or there is no session.
+  std::optional<PluginResult> plugin(CePluginRun* run, const std::string& selection,
+                                     const std::optional<std::string>& view,
+                                     const BoardDocument& on, bool clean);
 
   // ---- edit sync ----
   // Brings the session to `board`; a board back when the core changed elements on its own.

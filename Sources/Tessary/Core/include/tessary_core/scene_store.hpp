@@ -216,6 +216,10 @@ class SceneStore {
   std::optional<T> withCore(std::function<std::optional<T>(CeSession*)> body);
   std::optional<Gathered> gather(const std::optional<std::vector<std::string>>& ids);
   void drainCore();
+  // Drains a plug-in run's board requests into the session (one pump step); the edit they made
+  // becomes one undo step under the answer's "label" ("Plugin" without one). The answer object;
+  // none without a mirror, while an operation runs, or when the pump answered nothing.
+  std::optional<nlohmann::json> pumpPlugin(CePluginRun* run, const std::optional<Rect>& view);
   // Hands the board views to the session when they changed since the last time.
   void viewsToCore();
 

@@ -419,6 +419,23 @@ TEST(SceneStoreState, SelectionChangedSinceAndPlace) {
   EXPECT_FALSE(store.place("nobody", store.doc.elements));
 }
 
+TEST_F(SceneStoreCore, APluginPumpWithoutEditsHandsBackItsAnswerAndKeepsTheBoard) {
+  store.setSelection({"e1"});
+  const std::vector<CanvasElement> before = store.doc.elements;
+  const std::int64_t queries = store.queryRevision;
+  CePluginRun* run = ce_plugin_run("/no/such/plugin", "{}");
+  const std::optional<Json> answer = store.pumpPlugin(run, Rect{0, 0, 800, 600});
+  ASSERT_TRUE(answer);
+  EXPECT_EQ((*answer)["done"], true);
+  EXPECT_FALSE(answer->contains("delta"));
+  EXPECT_GT(store.queryRevision, queries);
+  EXPECT_EQ(store.doc.elements, before);
+  EXPECT_EQ(store.undo().undoCount(), 0u);
+  EXPECT_FALSE(store.coreShadow()->lastChangedIds);
+  EXPECT_EQ((*store.pumpPlugin(run, std::nullopt))["done"], false);
+  ce_plugin_free(run);
+}
+
 }  // namespace
 }  // namespace scene_store_test
 }  // namespace tessary_core
