@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "quadrel_doc/json_io.hpp"
+#include "zefra_core/session/smart_info.hpp"
 #include "zefra_core/zefra/board.hpp"
 
 using zefra_core::session::Session;
@@ -317,9 +318,17 @@ CE_API char* ce_core_move_to(CeSession* session, const char* moves_json) {
   });
 }
 
-// Smart facts come with the session's arrangement services; until then none is answered.
-CE_API char* ce_core_smart(CeSession*, const char*) {
-  return nullptr;
+CE_API char* ce_core_smart(CeSession* session, const char* ids_json) {
+  if (!session || !ffi::text_input(ids_json)) return nullptr;
+  // Anything but an array, or unreadable JSON, is an empty list; items other than texts are
+  // skipped.
+  std::vector<std::string> ids;
+  if (const std::optional<Json> list = ffi::input(ids_json); list && list->is_array()) {
+    for (const Json& item : *list) {
+      if (item.is_string()) ids.push_back(item.get<std::string>());
+    }
+  }
+  return ffi::answer(zefra_core::session::smart_info(session->session, ids));
 }
 
 CE_API char* ce_core_drop_plan(CeSession* session, const char* request_json, bool stack,

@@ -419,6 +419,10 @@ Result<BoardView::Place> readPlace(std::string_view text) {
   return detail::readText(text, detail::readPlaceValue);
 }
 
+Result<BoardView> readBoardView(std::string_view text) {
+  return detail::readText(text, detail::readView);
+}
+
 std::string placeJson(const BoardView::Place& p) {
   Result<std::string> t = detail::writeText([&](detail::TextWriter& w) { detail::writePlace(w, p); });
   return t ? std::move(*t) : std::string();

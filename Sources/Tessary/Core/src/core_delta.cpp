@@ -581,6 +581,68 @@ std::pair<BoardDocument, bool> applyFull(const CoreDelta& d, const BoardDocument
   return {boardWith(board, std::move(out)), lacks};
 }
 
+namespace {
+
+bool emptyRows(const auto& o) { return !o || o->empty(); }
+
+// Collects the answer's whole elements, geometry records and develop rows by id against `list`
+// (positions through `log`); false when a record names an element the list lacks.
+bool collectUpserts(const CoreDelta& d, const std::vector<CanvasElement>& list,
+                    const MoveLog& log, const IndexHint& hint,
+                    const std::unordered_set<std::string>& placeIds, Upserts& up,
+                    std::set<std::string>& same) {
+  if (d.changed) for (const CanvasElement& e : *d.changed) up.put(e.id(), e);
+  for (const CoreDelta::Geo& g : d.geoList) {
+    const auto i = find(g.id, hint, log, list);
+    if (!i) return false;
+    const CanvasElement& e = list[*i];
+    if (up.get(g.id) || placeIds.count(g.id) || !geoSame(e, g)) up.put(g.id, placed(e, g));
+    else same.insert(g.id);
+  }
+  if (d.dev) {
+    DevTexts texts = devTexts(*d.dev);
+    for (const DeltaRow& row : *d.dev) {
+      if (!hasId(row)) continue;
+      const std::string& id = *row[0];
+      if (CanvasElement* rec = up.get(id)) {
+        *rec = developed(*rec, row, texts);
+        continue;
+      }
+      const auto i = find(id, hint, log, list);
+      if (!i) return false;
+      same.erase(id);
+      up.put(id, developed(list[*i], row, texts));
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<CoreReplaced> replacedInPlace(const CoreDelta& d,
+                                            const std::vector<CanvasElement>& list,
+                                            const IndexHint& hint) {
+  if (d.full || d.order || !emptyRows(d.removed) || !emptyRows(d.place)) return std::nullopt;
+  CoreReplaced out;
+  Upserts up;
+  if (!collectUpserts(d, list, {}, hint, {}, up, out.same)) return std::nullopt;
+  for (const auto& [id, e] : up.items()) {
+    const auto i = find(id, hint, {}, list);
+    if (!i) return std::nullopt;
+    out.at.emplace_back(*i, e);
+  }
+  // Geometry records that all matched still name the positions they cover.
+  if (out.at.empty() && !out.same.empty()) {
+    for (const std::string& id : out.same) {
+      if (const auto i = find(id, hint, {}, list)) out.at.emplace_back(*i, list[*i]);
+    }
+    out.same.clear();
+  }
+  std::stable_sort(out.at.begin(), out.at.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  return out;
+}
+
 CoreApplied applyTouched(const CoreDelta& d, const BoardDocument& board, const IndexHint& hint) {
   const auto whole = [&](const BoardDocument& b) {
     CoreApplied a;
@@ -592,21 +654,31 @@ CoreApplied applyTouched(const CoreDelta& d, const BoardDocument& board, const I
     return a;
   };
   if (d.full || d.order) return whole(board);
-  const auto empty = [](const auto& o) { return !o || o->empty(); };
-  if (empty(d.changed) && empty(d.removed) && d.geoList.empty() && empty(d.dev)) {
+  const bool structural = !emptyRows(d.removed) || !emptyRows(d.place);
+  if (!structural) {
+    std::optional<CoreReplaced> r = replacedInPlace(d, board.elements, hint);
+    if (!r) return whole(board);
     CoreApplied a;
-    a.board = board;
-    a.touched.emplace();
+    std::vector<std::int64_t> touched;
+    if (r->at.empty()) {
+      a.board = board;
+    } else {
+      std::vector<CanvasElement> list = board.elements;
+      for (auto& [i, e] : r->at) {
+        list[static_cast<std::size_t>(i)] = std::move(e);
+        touched.push_back(i);
+      }
+      a.board = boardWith(board, std::move(list));
+    }
+    a.touched = std::move(touched);
+    a.same = std::move(r->same);
     return a;
   }
 
   Working w;
   w.list = board.elements;
-  const bool structural = !empty(d.removed) || !empty(d.place);
-  if (structural) {
-    w.origin.resize(w.list.size());
-    for (std::size_t i = 0; i < w.origin.size(); ++i) w.origin[i] = static_cast<std::int64_t>(i);
-  }
+  w.origin.resize(w.list.size());
+  for (std::size_t i = 0; i < w.origin.size(); ++i) w.origin[i] = static_cast<std::int64_t>(i);
   if (d.removed && d.removed->size() == 1) {
     if (const auto i = find(d.removed->front(), hint, w.log, w.list)) {
       w.list.erase(w.list.begin() + *i);
@@ -622,41 +694,16 @@ CoreApplied applyTouched(const CoreDelta& d, const BoardDocument& board, const I
     removeAt(w.list, w.origin, std::vector<std::int64_t>(found.begin(), found.end()));
   }
 
-  Upserts up;
-  if (d.changed) for (const CanvasElement& e : *d.changed) up.put(e.id(), e);
   std::unordered_set<std::string> placeIds;
   if (d.place) for (const DeltaRow& row : *d.place) if (hasId(row)) placeIds.insert(*row[0]);
-
+  Upserts up;
   std::set<std::string> same;
-  for (const CoreDelta::Geo& g : d.geoList) {
-    const auto i = find(g.id, hint, w.log, w.list);
-    if (!i) return whole(board);
-    const CanvasElement& e = w.list[*i];
-    if (up.get(g.id) || placeIds.count(g.id) || !geoSame(e, g)) up.put(g.id, placed(e, g));
-    else same.insert(g.id);
-  }
-  if (d.dev) {
-    DevTexts texts = devTexts(*d.dev);
-    for (const DeltaRow& row : *d.dev) {
-      if (!hasId(row)) continue;
-      const std::string& id = *row[0];
-      if (CanvasElement* rec = up.get(id)) {
-        *rec = developed(*rec, row, texts);
-        continue;
-      }
-      const auto i = find(id, hint, w.log, w.list);
-      if (!i) return whole(board);
-      same.erase(id);
-      up.put(id, developed(w.list[*i], row, texts));
-    }
-  }
-  std::vector<std::int64_t> touched;
+  if (!collectUpserts(d, w.list, w.log, hint, placeIds, up, same)) return whole(board);
   for (const auto& [id, e] : up.items()) {
     if (placeIds.count(id)) continue;
     const auto i = find(id, hint, w.log, w.list);
     if (!i) return whole(board);
     w.list[*i] = e;
-    touched.push_back(*i);
   }
   if (d.place && !d.place->empty()) {
     if (d.place->size() < 9 || !placeAll(*d.place, up, hint, w)) {
@@ -666,20 +713,7 @@ CoreApplied applyTouched(const CoreDelta& d, const BoardDocument& board, const I
 
   CoreApplied a;
   a.board = boardWith(board, std::move(w.list));
-  if (structural) {
-    a.order = std::move(w.origin);
-    a.same = std::move(same);
-    return a;
-  }
-  std::sort(touched.begin(), touched.end());
-  if (touched.empty() && !same.empty()) {
-    for (const std::string& id : same) {
-      if (const auto i = find(id, hint, {}, a.board.elements)) touched.push_back(*i);
-    }
-    std::sort(touched.begin(), touched.end());
-    same.clear();
-  }
-  a.touched = std::move(touched);
+  a.order = std::move(w.origin);
   a.same = std::move(same);
   return a;
 }

@@ -219,31 +219,82 @@ BoardDocument CoreShadow::synced() const {
   return synced_;
 }
 
-void CoreShadow::noteApplied(const CoreDelta& d, CoreApplied& applied, bool lacks,
-                             CeSession* s) {
-  if (d.textStyles) applied.board.textStyles = *d.textStyles;
+void CoreShadow::noteAnswer(const CoreDelta& d, const std::set<std::string>& same,
+                            const std::optional<std::vector<std::int64_t>>& order, bool lacks) {
   const bool exact = d.exact.value_or(false);
   if (!d.full && !(exact && d.order) && !lacks) {
     IdSet ids;
     for (const std::string& id : d.ids()) {
-      if (!applied.same.count(id)) ids.insert(id);
+      if (!same.count(id)) ids.insert(id);
     }
     lastChangedIds = std::move(ids);
   }
-  lastOrder = applied.order;
+  lastOrder = order;
   if (!d.full && !exact && !lacks) {
     lastRemoved = d.removed ? IdSet(d.removed->begin(), d.removed->end()) : IdSet{};
   }
+}
+
+void CoreShadow::noteApplied(const CoreDelta& d, CoreApplied& applied, bool lacks,
+                             CeSession* s) {
+  if (d.textStyles) applied.board.textStyles = *d.textStyles;
+  noteAnswer(d, applied.same, applied.order, lacks);
   setSynced(applied.board);
   if (verify) check(applied.board, s);
+}
+
+void CoreShadow::shiftedOutside() {
+  std::lock_guard<std::mutex> g(syncedLock_);
+  syncedWhole_ = false;
 }
 
 void CoreShadow::setSynced(const BoardDocument& board) {
   std::lock_guard<std::mutex> g(syncedLock_);
   synced_ = board;
+  syncedWhole_ = true;
+}
+
+std::optional<CoreShadow::OpResult> CoreShadow::replacedBody(CoreDelta& d,
+                                                             const BoardDocument& board,
+                                                             const IndexHint& hint,
+                                                             CeSession* s) {
+  std::optional<CoreReplaced> r = replacedInPlace(d, board.elements, hint);
+  if (!r) return std::nullopt;
+  BoardDocument styles;
+  styles.textStyles = d.textStyles ? *d.textStyles : board.textStyles;
+  {
+    std::lock_guard<std::mutex> g(syncedLock_);
+    auto& list = synced_.elements;
+    if (!syncedWhole_ || list.size() != board.elements.size()) return std::nullopt;
+    for (const auto& [i, e] : r->at) {
+      if (list[static_cast<std::size_t>(i)].id() != e.id()) return std::nullopt;
+    }
+    for (const auto& [i, e] : r->at) list[static_cast<std::size_t>(i)] = e;
+    synced_.textStyles = styles.textStyles;
+  }
+  noteAnswer(d, r->same, std::nullopt, false);
+  if (verify) check(synced(), s);
+  std::vector<std::int64_t> touched;
+  touched.reserve(r->at.size());
+  for (const auto& [i, e] : r->at) touched.push_back(i);
+  return OpResult{std::move(styles), d.selection.value_or(std::vector<std::string>{}),
+                  std::move(touched), std::nullopt, std::move(r->at)};
 }
 
 // ---- operations ----
+
+void CoreShadow::takeElements(std::vector<CanvasElement>& list, BoardDocument& board,
+                              std::optional<Replacements>& replaced) {
+  if (!replaced) {
+    list = std::move(board.elements);
+    return;
+  }
+  for (auto& [i, e] : *replaced) {
+    if (i >= 0 && i < static_cast<std::int64_t>(list.size())) {
+      list[static_cast<std::size_t>(i)] = std::move(e);
+    }
+  }
+}
 
 std::optional<CoreShadow::OpResult> CoreShadow::op(const Json& request, const BoardDocument& on,
                                                    const std::optional<IdSet>& moved, bool clean,
@@ -319,14 +370,22 @@ std::optional<CoreShadow::OpResult> CoreShadow::opBody(const Json& request,
     if (shifted && d->shiftOnly() && !verify) {
       lastChangedIds.reset();
       lastRemoved = IdSet{};
+      shiftedOutside();
       return OpResult{working, d->selection.value_or(std::vector<std::string>{}),
-                      std::vector<std::int64_t>{}, d->shift};
+                      std::vector<std::int64_t>{}, d->shift, std::nullopt};
     }
     if (shifted) {
       if (!own) own = board;
       d->shift->apply(own->elements, *shifted);
     }
     d->shift.reset();
+  }
+  // An answer that keeps every element in its place is sent back as its replacements alone.
+  if (!own) {
+    if (std::optional<OpResult> r = replacedBody(*d, board, hint, s)) {
+      laps.lap("apply (in place)");
+      return r;
+    }
   }
   CoreApplied applied = applyTouched(*d, own ? *own : board, hint);
   bool lacks = false;
@@ -346,7 +405,7 @@ std::optional<CoreShadow::OpResult> CoreShadow::opBody(const Json& request,
            (d->place ? ", place " + std::to_string(d->place->size()) : "") + ")");
   noteApplied(*d, applied, lacks, s);
   return OpResult{std::move(applied.board), d->selection.value_or(std::vector<std::string>{}),
-                  lacks ? std::nullopt : std::move(applied.touched), std::nullopt};
+                  lacks ? std::nullopt : std::move(applied.touched), std::nullopt, std::nullopt};
 }
 
 std::optional<std::string> CoreShadow::askData(const Json& request, const BoardDocument& on,
@@ -368,24 +427,33 @@ std::optional<CoreShadow::UndoResult> CoreShadow::undoStep(std::uint64_t step, b
     lastChangedIds.reset();
     lastRemoved.reset();
     lastOrder.reset();
-    BoardDocument working = on;
-    if (!clean) {
-      if (std::optional<BoardDocument> b = syncBody(on, std::nullopt, s)) working = std::move(*b);
-    }
+    // The board the answer applies to: the caller's, or the one the sync handed back.
+    std::optional<BoardDocument> own;
+    if (!clean) own = syncBody(on, std::nullopt, s);
     laps.lap("sync");
     std::optional<CoreDelta> d = delta(taken(ce_core_undo(s, step, redo)));
     if (!d) return std::nullopt;
-    networks(*d, working, s);
+    networks(*d, own ? *own : on, s);
     laps.lap("core");
     if (d->shift) {
       if (shifted && d->shiftOnly() && !verify) {
         lastRemoved = IdSet{};
-        return UndoResult{std::move(working), d->shift};
+        shiftedOutside();
+        return UndoResult{own ? std::move(*own) : on, d->shift, std::nullopt};
       }
-      if (shifted) d->shift->apply(working.elements, *shifted);
+      if (shifted) {
+        if (!own) own = on;
+        d->shift->apply(own->elements, *shifted);
+      }
       d->shift.reset();
     }
-    CoreApplied applied = applyTouched(*d, std::move(working), hint);
+    if (!own) {
+      if (std::optional<OpResult> r = replacedBody(*d, on, hint, s)) {
+        laps.lap("apply (in place)");
+        return UndoResult{std::move(r->board), std::nullopt, std::move(r->replaced)};
+      }
+    }
+    CoreApplied applied = applyTouched(*d, own ? *own : on, hint);
     bool lacks = false;
     if (applied.lacks) {
       if (std::optional<BoardDocument> core = boardBody(s)) {
@@ -397,7 +465,53 @@ std::optional<CoreShadow::UndoResult> CoreShadow::undoStep(std::uint64_t step, b
              (d->order ? ", order" : "") +
              (d->place ? ", place " + std::to_string(d->place->size()) : "") + ")");
     noteApplied(*d, applied, lacks, s);
-    return UndoResult{std::move(applied.board), std::nullopt};
+    return UndoResult{std::move(applied.board), std::nullopt, std::nullopt};
+  });
+}
+
+// ---- plug-in requests ----
+
+std::optional<CoreShadow::PluginResult> CoreShadow::plugin(CePluginRun* run,
+                                                           const std::string& selection,
+                                                           const std::optional<std::string>& view,
+                                                           const BoardDocument& on, bool clean) {
+  const IndexHint hint = hintOf(indexTable ? indexTable() : nullptr);
+  return onCore<PluginResult>([&](CeSession* s) -> std::optional<PluginResult> {
+    std::optional<BoardDocument> own;
+    if (!clean) own = syncBody(on, std::nullopt, s);
+    const BoardDocument& board = own ? *own : on;
+    char* text = ce_plugin_pump(run, s, selection.c_str(), view ? view->c_str() : nullptr);
+    if (!text) return std::nullopt;
+    PluginResult out{text, std::nullopt, std::nullopt};
+    ce_plugin_string_free(text);
+    const Json answer = Json::parse(out.answer, nullptr, false);
+    if (!answer.is_object()) return std::nullopt;
+    lastChangedIds.reset();
+    lastRemoved.reset();
+    lastOrder.reset();
+    const auto member = answer.find("delta");
+    if (member == answer.end() || member->is_null()) return out;
+    Result<CoreDelta> read = readCoreDelta(member->dump());
+    if (!read) return out;
+    CoreDelta d = std::move(read).value();
+    networks(d, board, s);
+    CoreApplied applied = applyTouched(d, board, hint);
+    bool lacks = false;
+    if (applied.lacks) {
+      if (std::optional<BoardDocument> core = boardBody(s)) {
+        applied.board.elements = std::move(core->elements);
+        applied.touched.reset();
+        lacks = true;
+      }
+    }
+    if (d.textStyles) applied.board.textStyles = *d.textStyles;
+    noteAnswer(d, applied.same, applied.order, lacks);
+    if (lacks) lastOrder.reset();
+    lastStep = d.step;
+    setSynced(applied.board);
+    out.board = std::move(applied.board);
+    out.touched = std::move(applied.touched);
+    return out;
   });
 }
 

@@ -504,7 +504,7 @@ void SceneStore::undoLiveCore(const Live& l) {
     std::optional<CoreShadow::UndoResult> answer =
         shadow_->undoStep(*it, false, doc, inStep(), std::nullopt, lookup());
     if (answer) {
-      takeElements(std::move(answer->board.elements));
+      CoreShadow::takeElements(doc.elements, answer->board, answer->replaced);
       doc.textStyles = std::move(answer->board.textStyles);
       coreRevision = revision + 1;
       ++queryRevision;

@@ -72,7 +72,7 @@ std::optional<SceneStore::Taken> SceneStore::takeAnswer(
   ++queryRevision;
   if (answer->shift && shifted) {
     // The shell's list is replaced right after; it becomes the before-state without a copy.
-    Taken t{std::move(doc.elements), std::move(answer->selection), true};
+    Taken t{ListState(std::move(doc.elements)), std::move(answer->selection), true};
     gestureLive = false;
     foldDraft();
     takeElements(std::move(answer->board.elements));
@@ -83,10 +83,22 @@ std::optional<SceneStore::Taken> SceneStore::takeAnswer(
   const bool taken = answer->touched ? !answer->touched->empty()
                                      : !sameElements(answer->board.elements, doc.elements);
   if (!taken && !stylesDiffer) return std::nullopt;
-  Taken t{std::move(doc.elements), std::move(answer->selection), false};
+  Taken t{{}, std::move(answer->selection), false};
   gestureLive = false;
   foldDraft();
-  takeElements(std::move(answer->board.elements));
+  if (answer->replaced) {
+    // The answer kept every element in its place: swap its elements in; the swapped-out ones
+    // are the before-state.
+    for (auto& [i, e] : *answer->replaced) {
+      if (i >= 0 && i < static_cast<std::int64_t>(doc.elements.size())) {
+        std::swap(doc.elements[static_cast<std::size_t>(i)], e);
+      }
+    }
+    t.before.at = std::move(answer->replaced);
+  } else {
+    t.before = ListState(std::move(doc.elements));
+    takeElements(std::move(answer->board.elements));
+  }
   if (stylesDiffer) doc.textStyles = std::move(answer->board.textStyles);
   lastTouched.reset();
   bump();
@@ -95,8 +107,8 @@ std::optional<SceneStore::Taken> SceneStore::takeAnswer(
     lastTouchedByCore = true;
   }
   if (changed) setLastChanged(revision, *changed);
-  if (order && order->size() == doc.elements.size()) {
-    lastSplice = Splice{revision, static_cast<std::int64_t>(t.before.size()), *order};
+  if (order && order->size() == doc.elements.size() && !t.before.at) {
+    lastSplice = Splice{revision, static_cast<std::int64_t>(t.before.whole.size()), *order};
   }
   markInStep();
   return t;
@@ -146,11 +158,15 @@ bool SceneStore::applyCore(const std::string& name, Json request,
     if (onChange) onChange();
     return true;
   }
-  std::vector<CanvasElement> before = undoFrom ? *undoFrom : std::move(taken->before);
+  ListState before = undoFrom ? ListState(*undoFrom) : std::move(taken->before);
   if (!step) {
-    if (!sameElements(before, doc.elements)) registerUndo(name, std::move(before), doc.elements);
+    if (differsFrom(before)) {
+      ListState after = stateLike(before);
+      registerUndo(name, std::move(before), std::move(after));
+    }
   } else {
-    registerCoreStep(*step, false, shifted, doc.elements, std::move(before), name);
+    ListState after = stateLike(before);
+    registerCoreStep(*step, false, shifted, std::move(after), std::move(before), name);
   }
   const double coreMs = routesMs(start);
   const auto views = std::chrono::steady_clock::now();
@@ -222,9 +238,52 @@ void SceneStore::finishPending(const std::shared_ptr<Pending>& p) {
     }
     if (kept.size() != selection_.size()) setSelection(std::move(kept));
   }
-  if (!answer->step) registerUndo(p->name, std::move(taken->before), doc.elements);
-  else registerCoreStep(*answer->step, false, std::nullopt, doc.elements, std::move(taken->before), p->name);
+  ListState after = stateLike(taken->before);
+  if (!answer->step) registerUndo(p->name, std::move(taken->before), std::move(after));
+  else registerCoreStep(*answer->step, false, std::nullopt, std::move(after), std::move(taken->before), p->name);
   if (onChange) onChange();
+}
+
+std::optional<Json> SceneStore::pumpPlugin(CePluginRun* run, const std::optional<Rect>& view) {
+  if (!shadow_ || opBusy || CoreShadow::pumping) return std::nullopt;
+  Json ids = Json::array();
+  for (const std::string& id : selection_) ids.push_back(id);
+  std::optional<std::string> viewText;
+  if (view) viewText = Json::array({view->x, view->y, view->width, view->height}).dump();
+  std::optional<CoreShadow::PluginResult> result =
+      shadow_->plugin(run, ids.dump(), viewText, doc, coreInStep());
+  if (!result) return std::nullopt;
+  Json answer = Json::parse(result->answer, nullptr, false);
+  coreRevision = revision;
+  ++queryRevision;
+  if (result->board) {
+    std::vector<CanvasElement> before = std::move(doc.elements);
+    gestureLive = false;
+    foldDraft();
+    takeElements(std::move(result->board->elements));
+    if (result->board->textStyles != doc.textStyles) {
+      doc.textStyles = std::move(result->board->textStyles);
+    }
+    lastTouched.reset();
+    bump();
+    if (result->touched) {
+      lastTouched = Touched{revision, *result->touched};
+      lastTouchedByCore = true;
+    }
+    if (shadow_->lastChangedIds) setLastChanged(revision, *shadow_->lastChangedIds);
+    if (shadow_->lastOrder && shadow_->lastOrder->size() == doc.elements.size()) {
+      lastSplice = Splice{revision, static_cast<std::int64_t>(before.size()), *shadow_->lastOrder};
+    }
+    markInStep();
+    pruneSelection(true);
+    const auto label = answer.find("label");
+    const std::string name =
+        label != answer.end() && label->is_string() ? label->get<std::string>() : "Plugin";
+    if (!shadow_->lastStep) registerUndo(name, std::move(before), doc.elements);
+    else registerCoreStep(*shadow_->lastStep, false, std::nullopt, doc.elements, std::move(before), name);
+    if (onChange) onChange();
+  }
+  return answer;
 }
 
 std::optional<std::string> SceneStore::askCoreData(const Json& request) {
@@ -282,8 +341,49 @@ void SceneStore::registerInGroup(const std::string& name, std::function<void()> 
   undo_.endGroup();
 }
 
-void SceneStore::registerUndo(const std::string& name, std::vector<CanvasElement> before,
-                              std::vector<CanvasElement> after) {
+ListState SceneStore::stateLike(const ListState& like) const {
+  if (!like.at) return ListState(doc.elements);
+  ListState out;
+  out.at.emplace();
+  out.at->reserve(like.at->size());
+  for (const auto& [i, e] : *like.at) {
+    if (i >= 0 && i < static_cast<std::int64_t>(doc.elements.size())) {
+      out.at->emplace_back(i, doc.elements[static_cast<std::size_t>(i)]);
+    }
+  }
+  return out;
+}
+
+bool SceneStore::differsFrom(const ListState& state) const {
+  if (!state.at) return !sameElements(state.whole, doc.elements);
+  for (const auto& [i, e] : *state.at) {
+    if (i < 0 || i >= static_cast<std::int64_t>(doc.elements.size()) ||
+        !(doc.elements[static_cast<std::size_t>(i)] == e)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void SceneStore::restore(const ListState& state) {
+  if (!state.at) {
+    takeElements(state.whole);
+    return;
+  }
+  // The list has the step's positions again when its step comes back: the elements go back
+  // there, or to their place when something moved them since.
+  for (const auto& [i, e] : *state.at) {
+    const bool there = i >= 0 && i < static_cast<std::int64_t>(doc.elements.size()) &&
+                       doc.elements[static_cast<std::size_t>(i)].id() == e.id();
+    if (there) {
+      doc.elements[static_cast<std::size_t>(i)] = e;
+    } else if (const std::optional<std::int64_t> j = place(e.id(), doc.elements)) {
+      doc.elements[static_cast<std::size_t>(*j)] = e;
+    }
+  }
+}
+
+void SceneStore::registerUndo(const std::string& name, ListState before, ListState after) {
   if (routesDebug("ZEFRA_UNDO_DEBUG")) {
     std::printf("undo: shell '%s' at level %d\n", name.c_str(), undo_.groupingLevel());
   }
@@ -292,7 +392,7 @@ void SceneStore::registerUndo(const std::string& name, std::vector<CanvasElement
     if (alive.expired()) return;
     gestureLive = false;
     foldDraft();
-    takeElements(before);
+    restore(before);
     bump();
     keepSelectionExisting();
     registerUndo(name, after, before);
@@ -301,8 +401,7 @@ void SceneStore::registerUndo(const std::string& name, std::vector<CanvasElement
 }
 
 void SceneStore::registerCoreStep(std::uint64_t step, bool redo, std::optional<IdSet> shifted,
-                                  std::vector<CanvasElement> after,
-                                  std::vector<CanvasElement> before, const std::string& name) {
+                                  ListState after, ListState before, const std::string& name) {
   if (routesDebug("ZEFRA_UNDO_DEBUG")) {
     std::printf("undo: core step %llu '%s' at level %d\n", static_cast<unsigned long long>(step),
                 name.c_str(), undo_.groupingLevel());
@@ -316,8 +415,8 @@ void SceneStore::registerCoreStep(std::uint64_t step, bool redo, std::optional<I
 }
 
 void SceneStore::coreStepAction(std::uint64_t step, std::uint64_t generation, bool redo,
-                                std::optional<IdSet> shifted, std::vector<CanvasElement> after,
-                                std::vector<CanvasElement> before, const std::string& name) {
+                                std::optional<IdSet> shifted, ListState after, ListState before,
+                                const std::string& name) {
   gestureLive = false;
   foldDraft();
   drainCore();
@@ -334,7 +433,7 @@ void SceneStore::coreStepAction(std::uint64_t step, std::uint64_t generation, bo
       moveInPlace(*answer->shift, *shifted);
     } else {
       const std::int64_t was = clean ? static_cast<std::int64_t>(doc.elements.size()) : -1;
-      takeElements(std::move(answer->board.elements));
+      CoreShadow::takeElements(doc.elements, answer->board, answer->replaced);
       doc.textStyles = std::move(answer->board.textStyles);
       bump();
       markInStep();
@@ -354,15 +453,16 @@ void SceneStore::coreStepAction(std::uint64_t step, std::uint64_t generation, bo
     }
   } else {
     const auto joined = joinedAfter.find(step);
-    if (redo) takeElements(joined != joinedAfter.end() ? joined->second : after);
-    else takeElements(before);
+    if (redo && joined != joinedAfter.end()) takeElements(joined->second);
+    else restore(redo ? after : before);
     bump();
     lastUndoByCore = false;
     pruneSelection(false);
   }
   const auto joined = joinedAfter.find(step);
-  registerCoreStep(step, !redo, shifted, joined != joinedAfter.end() ? joined->second : after,
-                   before, name);
+  registerCoreStep(step, !redo, shifted,
+                   joined != joinedAfter.end() ? ListState(joined->second) : std::move(after),
+                   std::move(before), name);
   if (onChange) onChange();
 }
 

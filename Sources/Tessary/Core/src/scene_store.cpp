@@ -302,24 +302,6 @@ std::vector<CanvasElement> SceneStore::gestureElements(const IdSet& ids) const {
   return out;
 }
 
-std::optional<CanvasElement> SceneStore::coreElement(const std::string& id) {
-  nlohmann::json answer;
-  const nlohmann::json request{{"op", "elements"}, {"ids", {id}}};
-  if (!shadow_) {
-    if (const auto i = place(id, doc.elements)) return doc.elements[*i];
-    return std::nullopt;
-  }
-  if (!askCore(request, true, answer)) return std::nullopt;
-  const auto list = answer.find("elements");
-  if (list == answer.end() || !list->is_array()) return std::nullopt;
-  for (const nlohmann::json& item : *list) {
-    if (!item.is_object()) continue;
-    Result<CanvasElement> e = readElement(item.dump());
-    if (e && e.value().id() == id) return std::move(e).value();
-  }
-  return std::nullopt;
-}
-
 std::optional<CanvasElement> SceneStore::currentElement(const std::string& id) {
   if (!gestureLive) return coreElement(id);
   if (draft) {
@@ -333,12 +315,7 @@ std::optional<CanvasElement> SceneStore::currentElement(const std::string& id) {
 
 std::vector<CanvasElement> SceneStore::currentElementsAnyOrder(const std::vector<std::string>& ids) {
   std::vector<CanvasElement> out;
-  if (!gestureLive) {
-    for (const std::string& id : ids) {
-      if (auto e = coreElement(id)) out.push_back(std::move(*e));
-    }
-    return out;
-  }
+  if (!gestureLive) return coreElementsAnyOrder(ids);
   IdSet rest;
   for (const std::string& id : ids) {
     if (draft) {

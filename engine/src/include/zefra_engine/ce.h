@@ -28,6 +28,7 @@
 #include "zefra_engine/ce_convert.h"
 #include "zefra_engine/ce_core.h"
 #include "zefra_engine/ce_plan.h"
+#include "zefra_engine/ce_plugin.h"
 #include "zefra_engine/ce_render.h"
 #include "zefra_engine/ce_tel.h"
 #include "zefra_engine/ce_vector.h"

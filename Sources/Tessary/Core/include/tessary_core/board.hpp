@@ -135,6 +135,7 @@ Result<std::string> boardJson(const BoardDocument& board);
 // The records inside a board, one at a time (the same forms as inside the board).
 Result<BoardView::Place> readPlace(std::string_view text);
 std::string placeJson(const BoardView::Place& p);
+Result<BoardView> readBoardView(std::string_view text);
 Result<LensMap> readLensMap(std::string_view text);
 Result<std::string> lensMapJson(const LensMap& m);
 Result<BoardStyle> readBoardStyle(std::string_view text);

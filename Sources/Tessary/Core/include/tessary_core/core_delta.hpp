@@ -96,6 +96,18 @@ struct CoreApplied {
   std::set<std::string> same;  // geometry records that matched exactly
 };
 
+// What an answer that keeps every element in its place changes: the element now at each position
+// it replaces (ascending positions) and the geometry records that matched exactly.
+struct CoreReplaced {
+  std::vector<std::pair<std::int64_t, CanvasElement>> at;
+  std::set<std::string> same;
+};
+
+// The replacements of an answer applied to `list`, which is only read; none when the answer
+// removes, places or reorders elements, or names an element the list lacks.
+std::optional<CoreReplaced> replacedInPlace(const CoreDelta& d,
+                                            const std::vector<CanvasElement>& list,
+                                            const IndexHint& hint = {});
 // The board passed in is only read; its element list is copied once.
 CoreApplied applyTouched(const CoreDelta& d, const BoardDocument& board,
                          const IndexHint& hint = {});

@@ -26,6 +26,7 @@
 #include "tessary_core/core_sync.hpp"
 #include "tessary_core/main_pump.hpp"
 #include "zefra_engine/ce_core.h"
+#include "zefra_engine/ce_plugin.h"
 
 namespace tessary_core {
 
@@ -34,13 +35,18 @@ using IndexTable = std::unordered_map<std::string, std::int64_t>;
 
 class CoreShadow {
  public:
+  // Elements that replace a list's at their positions.
+  using Replacements = std::vector<std::pair<std::int64_t, CanvasElement>>;
   // One operation's outcome: the board after it, the selection it proposes, the positions it
   // replaced in place (none: any may have changed) and a shift the store must still apply.
+  // With `replaced`, `board` carries only the text styles: the answer kept every element in its
+  // place, and the elements listed replace the caller's at their positions.
   struct OpResult {
     BoardDocument board;
     std::vector<std::string> selection;
     std::optional<std::vector<std::int64_t>> touched;
     std::optional<CoreDelta::Shift> shift;
+    std::optional<Replacements> replaced;
   };
   // What a background operation leaves in its box.
   struct Answer {
@@ -50,9 +56,11 @@ class CoreShadow {
     std::optional<IdSet> removed;
     std::optional<std::vector<std::int64_t>> order;
   };
+  // The board after an undo or redo step, or, as with OpResult, only its replacements.
   struct UndoResult {
     BoardDocument board;
     std::optional<CoreDelta::Shift> shift;
+    std::optional<Replacements> replaced;
   };
   // A live draft's edit: the element before the draft first touched it (none when the draft
   // already knew it) and now.
@@ -98,6 +106,11 @@ class CoreShadow {
   void afterQueued(std::function<void()> job) { queue_.async(std::move(job)); }
   bool onQueue() const { return queue_.onQueue(); }
 
+  // Puts an answer's elements into `list`: its replacements at their positions, or its board's
+  // whole list.
+  static void takeElements(std::vector<CanvasElement>& list, BoardDocument& board,
+                           std::optional<Replacements>& replaced);
+
   // ---- operations ----
   std::optional<OpResult> op(const nlohmann::json& request, const BoardDocument& on,
                              const std::optional<IdSet>& moved, bool clean,
@@ -124,6 +137,20 @@ class CoreShadow {
       return body(s);
     });
   }
+
+  // ---- plug-in requests ----
+  // One pump's outcome: the answer object's text, the board with its delta applied (none
+  // without a delta) and the positions the delta replaced (none: any may have changed).
+  struct PluginResult {
+    std::string answer;
+    std::optional<BoardDocument> board;
+    std::optional<std::vector<std::int64_t>> touched;
+  };
+  // Drains the run's queued board requests into the session (one pump step); none when the
+  // pump answered nothing or no object, or there is no session.
+  std::optional<PluginResult> plugin(CePluginRun* run, const std::string& selection,
+                                     const std::optional<std::string>& view,
+                                     const BoardDocument& on, bool clean);
 
   // ---- edit sync ----
   // Brings the session to `board`; a board back when the core changed elements on its own.
@@ -229,9 +256,18 @@ class CoreShadow {
                                  CeSession* s);
   void rebuildBody(const BoardDocument& board, CeSession* s);
   void setSynced(const BoardDocument& board);
+  // The store moves elements the session already moved; the synced board lags until next set.
+  void shiftedOutside();
   // What every applied answer updates: the text styles, the changed and removed ids, the
   // order, the synced board and, in verify mode, the check against the core.
   void noteApplied(const CoreDelta& d, CoreApplied& applied, bool lacks, CeSession* s);
+  // The changed, removed and reordered ids of an applied answer.
+  void noteAnswer(const CoreDelta& d, const std::set<std::string>& same,
+                  const std::optional<std::vector<std::int64_t>>& order, bool lacks);
+  // The answer's replacements when it keeps every element of `board` in its place and the
+  // synced board is `board`; the synced board takes them in place.
+  std::optional<OpResult> replacedBody(CoreDelta& d, const BoardDocument& board,
+                                       const IndexHint& hint, CeSession* s);
   void check(const BoardDocument& board, CeSession* s);
   // Fills the networks the answer left out because the shell holds them.
   void networks(CoreDelta& d, const BoardDocument& shell, CeSession* s);
@@ -252,6 +288,9 @@ class CoreShadow {
   bool keeping_ = false;               // core queue: the send under way is kept as a step
   mutable std::mutex syncedLock_;
   BoardDocument synced_;
+  // The synced board's elements are the last board an answer was applied to or synced from;
+  // false after an answer the store applies itself (a shift).
+  bool syncedWhole_ = true;
   std::mutex pendingLock_;
   std::int64_t pendingCount_ = 0;
   std::atomic<std::uint64_t> generation_{0};

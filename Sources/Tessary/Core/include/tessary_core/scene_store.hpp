@@ -23,6 +23,7 @@
 #include "tessary_core/board.hpp"
 #include "tessary_core/core_shadow.hpp"
 #include "tessary_core/scene_undo.hpp"
+#include "tessary_core/selection.hpp"
 
 namespace tessary_core {
 
@@ -30,6 +31,15 @@ namespace tessary_core {
 struct BoardMark {
   std::int64_t revision = 0;
   std::int64_t count = 0;
+};
+
+// A state of the element list an undo step returns to: the whole list, or, for a step that
+// moved no element, the elements at the positions it changed.
+struct ListState {
+  ListState() = default;
+  ListState(std::vector<CanvasElement> list) : whole(std::move(list)) {}  // a whole list converts
+  std::vector<CanvasElement> whole;
+  std::optional<std::vector<std::pair<std::int64_t, CanvasElement>>> at;
 };
 
 class SceneStore {
@@ -160,8 +170,38 @@ class SceneStore {
   std::vector<CanvasElement> gestureElements(const IdSet& ids) const;
   std::optional<CanvasElement> currentElement(const std::string& id);
   std::vector<CanvasElement> currentElementsAnyOrder(const std::vector<std::string>& ids);
-  // The element as the session holds it.
+  // ---- board queries through the core ----
+  // The board as the session holds it once pending edits have landed, each answer cached until
+  // the session's board may have changed. Failures answer empty. Without a mirror,
+  // coreElement answers the shell's element.
   std::optional<CanvasElement> coreElement(const std::string& id);
+  std::vector<CanvasElement> coreElements(const std::vector<std::string>& ids, bool withChildren);
+  std::vector<CanvasElement> coreElementsOfKinds(const std::vector<std::string>& kinds,
+                                                 bool withText);
+  // In the given order; ids the session lacks are left out.
+  std::vector<CanvasElement> coreElementsAnyOrder(const std::vector<std::string>& ids);
+  std::vector<CanvasElement> coreElementsAsGiven(const std::vector<std::string>& ids);
+  std::vector<CanvasElement> coreBoard();
+  // A few fields of the elements (by ids, else all), as the session writes them.
+  std::vector<nlohmann::json> coreFacts(
+      const std::vector<std::string>& fields,
+      const std::optional<std::vector<std::string>>& ids = std::nullopt,
+      const std::optional<std::vector<std::string>>& kinds = std::nullopt,
+      const std::optional<std::vector<std::string>>& notKinds = std::nullopt);
+  std::vector<std::string> coreIds();
+  // Elements holding only the asked fields (and their kind).
+  std::vector<CanvasElement> coreThin(
+      const std::vector<std::string>& fields,
+      const std::optional<std::vector<std::string>>& ids = std::nullopt,
+      const std::optional<std::vector<std::string>>& kinds = std::nullopt,
+      const std::optional<std::vector<std::string>>& notKinds = std::nullopt);
+  std::vector<Search::Hit> coreSearch(const std::string& query);
+  std::optional<std::string> captureViewData(const std::string& id, const std::string& name);
+  // The capture runs on the core queue while the caller goes on; the waiter yields the view
+  // (waiting, on the main thread pumping events, until it landed) and may be called again.
+  std::function<std::optional<BoardView>()> captureViewLater(const std::string& id,
+                                                             const std::string& name);
+  std::int64_t queriesAsked = 0;  // requests the queries above sent to the session
   BoardMark mark() const { return {revision, static_cast<std::int64_t>(doc.elements.size())}; }
 
   // ---- core routes ----
@@ -176,16 +216,18 @@ class SceneStore {
   std::optional<T> withCore(std::function<std::optional<T>(CeSession*)> body);
   std::optional<Gathered> gather(const std::optional<std::vector<std::string>>& ids);
   void drainCore();
+  // Drains a plug-in run's board requests into the session (one pump step); the edit they made
+  // becomes one undo step under the answer's "label" ("Plugin" without one). The answer object;
+  // none without a mirror, while an operation runs, or when the pump answered nothing.
+  std::optional<nlohmann::json> pumpPlugin(CePluginRun* run, const std::optional<Rect>& view);
   // Hands the board views to the session when they changed since the last time.
   void viewsToCore();
 
   // ---- undo registration ----
-  void registerUndo(const std::string& name, std::vector<CanvasElement> before,
-                    std::vector<CanvasElement> after);
+  void registerUndo(const std::string& name, ListState before, ListState after);
   void registerShellChange(const std::string& name, std::vector<CanvasElement> before);
   void registerCoreStep(std::uint64_t step, bool redo, std::optional<IdSet> shifted,
-                        std::vector<CanvasElement> after, std::vector<CanvasElement> before,
-                        const std::string& name);
+                        ListState after, ListState before, const std::string& name);
 
   // ---- shell edits ----
   void add(const std::string& name, const std::vector<CanvasElement>& elements, bool bottom = false);
@@ -214,7 +256,7 @@ class SceneStore {
 
  private:
   struct Taken {
-    std::vector<CanvasElement> before;
+    ListState before;
     std::vector<std::string> selection;
     bool inPlace = false;
   };
@@ -237,8 +279,13 @@ class SceneStore {
   void finishPending(const std::shared_ptr<Pending>& p);
   void registerInGroup(const std::string& name, std::function<void()> action);
   void coreStepAction(std::uint64_t step, std::uint64_t generation, bool redo,
-                      std::optional<IdSet> shifted, std::vector<CanvasElement> after,
-                      std::vector<CanvasElement> before, const std::string& name);
+                      std::optional<IdSet> shifted, ListState after, ListState before,
+                      const std::string& name);
+  // The list as it stands, in the form of `like`: whole, or at the same positions.
+  ListState stateLike(const ListState& like) const;
+  // Whether the list as it stands differs from `state`.
+  bool differsFrom(const ListState& state) const;
+  void restore(const ListState& state);
   void moveStepAction(IdSet ids, std::map<std::string, Point> from, const std::string& name,
                       std::map<std::string, Point> to);
   void apply(const std::string& name, const std::optional<std::vector<std::int64_t>>& touched,
@@ -259,7 +306,14 @@ class SceneStore {
   void runPendingSync();
   void later(std::function<void()> block);
 
+  struct QueryCache;
+  // Brings the session level with the shell before a query.
+  void settle();
+  QueryCache& queryCache();
+  std::vector<CanvasElement> elementsAnswer(const nlohmann::json& request);
+
   SceneUndoManager undo_;
+  std::shared_ptr<QueryCache> queries_;
   IdSet selection_;
   CoreMode mode_;
   std::unique_ptr<CoreShadow> shadow_;

@@ -256,6 +256,40 @@ TEST(CoreDeltaApply, DevRowsSetOrClearDevelopAndGrade) {
   EXPECT_FALSE(cleared.board.elements[0].develop());
 }
 
+TEST(CoreDeltaApply, ReplacementsInPlaceOnlyForAnswersThatKeepTheOrder) {
+  const BoardDocument b = boardOf({"A", "B", "C"});
+  Packer moved;
+  moved.geo("C", 4, 5, 6, 7);
+  // Whole records, geometry and develop rows become replacements in position order; the list
+  // passed in is only read.
+  const CoreDelta d = read(R"({"changed":[)" + rec("B", kNote) + R"(],"geo":")" + moved.base64() +
+                           R"(","dev":[["A","{\"exposure\":1}"]]})");
+  const std::optional<CoreReplaced> r = replacedInPlace(d, b.elements);
+  ASSERT_TRUE(r);
+  ASSERT_EQ(r->at.size(), 3u);
+  EXPECT_EQ(r->at[0].first, 0);
+  EXPECT_TRUE(r->at[0].second.develop());
+  EXPECT_EQ(r->at[1].second.kind(), kNote);
+  EXPECT_EQ(r->at[2].second.width(), 6);
+  EXPECT_EQ(b.elements[1].kind(), CanvasElement::Kind::rectangle);
+  // The whole-board application agrees with them.
+  const CoreApplied a = applyTouched(d, b);
+  EXPECT_EQ(*a.touched, (std::vector<std::int64_t>{0, 1, 2}));
+  for (const auto& [i, e] : r->at) EXPECT_EQ(a.board.elements[i], e);
+
+  const std::vector<std::string> moving = {
+      R"({"removed":["A"]})", R"({"order":["B","A","C"]})",
+      R"({"place":[["X","A"]],"changed":[)" + rec("X") + "]}",
+      R"({"changed":[)" + rec("nobody") + "]}"};
+  for (const std::string& text : moving) {
+    SCOPED_TRACE(text);
+    EXPECT_FALSE(replacedInPlace(read(text), b.elements));
+  }
+  const std::optional<CoreReplaced> none = replacedInPlace(read("{}"), b.elements);
+  ASSERT_TRUE(none);
+  EXPECT_TRUE(none->at.empty());
+}
+
 TEST(CoreDeltaCompare, LayoutSameIgnoresOnlyAnnotations) {
   CanvasElement a = el("A");
   CanvasElement b = a;

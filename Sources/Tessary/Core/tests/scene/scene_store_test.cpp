@@ -77,6 +77,54 @@ TEST_F(SceneStoreCore, OneFieldEditIsOneNamedCoreStepThatUndoAndRedoRunInTheCore
   EXPECT_GT(changes, 0);
 }
 
+TEST_F(SceneStoreCore, AnEditStepTheCoreCanNoLongerRunIsUndoneByTheShell) {
+  store.edit("Opacity", {"e1"}, [](CanvasElement& e) { e.set_opacity(0.5); });
+  store.edit("Opacity", {"e3"}, [](CanvasElement& e) { e.set_opacity(0.25); });
+  ASSERT_EQ(store.viaCoreCount, 2);
+  // A rebuild renumbers the session's steps: the store puts the elements back itself.
+  store.coreShadow()->rebuildLater(store.doc);
+  ASSERT_TRUE(store.coreShadow()->coreBoard());
+  store.undo().undo();
+  EXPECT_FALSE(store.lastUndoByCore);
+  EXPECT_EQ(store.doc.elements[3].opacity(), 1);
+  EXPECT_EQ(store.doc.elements[1].opacity(), 0.5);
+  EXPECT_EQ(mirrorMismatches(), 0);
+  store.undo().undo();
+  EXPECT_EQ(store.doc.elements[1].opacity(), 1);
+  store.undo().redo();
+  store.undo().redo();
+  EXPECT_EQ(store.doc.elements[1].opacity(), 0.5);
+  EXPECT_EQ(store.doc.elements[3].opacity(), 0.25);
+  EXPECT_EQ(idsOf(store.doc.elements), (std::vector<std::string>{"e0", "e1", "e2", "e3"}));
+}
+
+TEST_F(SceneStoreCore, AnEditAfterAShiftTheStoreAppliedKeepsTheMirror) {
+  store.setSelection({"e3"});
+  ASSERT_TRUE(store.applyCore("Nudge", Json{{"op", "drag"}, {"offset", {0, 2}}, {"shift", true}}, std::nullopt,
+                              false, IdSet{"e3"}));
+  ASSERT_TRUE(store.lastMove);
+  EXPECT_EQ(store.doc.elements[3].y(), 2);
+  store.edit("Opacity", {"e2"}, [](CanvasElement& e) { e.set_opacity(0.5); });
+  EXPECT_EQ(store.viaCoreCount, 1);
+  // The shell's own change back to the old place must still reach the session.
+  store.quietEdit({"e3"}, [](CanvasElement& e) { e.set_y(0); });
+  EXPECT_EQ(mirrorMismatches(), 0);
+}
+
+class SceneStoreVerified : public SceneStoreCore {
+ protected:
+  SceneStoreVerified() { verify = true; }
+};
+
+TEST_F(SceneStoreVerified, EditsAppliedInPlaceAgreeWithTheSession) {
+  for (int i = 0; i < 3; ++i) {
+    store.edit("Opacity", {"e" + std::to_string(i)}, [i](CanvasElement& e) { e.set_opacity(0.1 * i); });
+  }
+  store.undo().undo();
+  EXPECT_EQ(store.coreShadow()->mismatches, 0) << store.coreShadow()->lastMismatch.value_or("");
+  EXPECT_EQ(store.viaCoreCount, 3);
+}
+
 TEST_F(SceneStoreCore, EditsTheCoreCannotExpressAreKeptByTheShell) {
   BoardDocument framed = rowBoard(3);
   CanvasElement frame("f", CanvasElement::Kind::frame);
@@ -369,6 +417,23 @@ TEST(SceneStoreState, SelectionChangedSinceAndPlace) {
   EXPECT_EQ(store.indices({"e7", "e3"}), (std::vector<std::int64_t>{3, 7}));
   EXPECT_EQ(store.place("e70", store.doc.elements), 70);
   EXPECT_FALSE(store.place("nobody", store.doc.elements));
+}
+
+TEST_F(SceneStoreCore, APluginPumpWithoutEditsHandsBackItsAnswerAndKeepsTheBoard) {
+  store.setSelection({"e1"});
+  const std::vector<CanvasElement> before = store.doc.elements;
+  const std::int64_t queries = store.queryRevision;
+  CePluginRun* run = ce_plugin_run("/no/such/plugin", "{}");
+  const std::optional<Json> answer = store.pumpPlugin(run, Rect{0, 0, 800, 600});
+  ASSERT_TRUE(answer);
+  EXPECT_EQ((*answer)["done"], true);
+  EXPECT_FALSE(answer->contains("delta"));
+  EXPECT_GT(store.queryRevision, queries);
+  EXPECT_EQ(store.doc.elements, before);
+  EXPECT_EQ(store.undo().undoCount(), 0u);
+  EXPECT_FALSE(store.coreShadow()->lastChangedIds);
+  EXPECT_EQ((*store.pumpPlugin(run, std::nullopt))["done"], false);
+  ce_plugin_free(run);
 }
 
 }  // namespace
