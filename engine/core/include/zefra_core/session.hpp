@@ -529,11 +529,17 @@ class Session {
   bool keep_next_ = false;
   bool compact_ = false;
   bool order_changed_ = false;
+  // Set while an answer that sends the whole element order runs.
+  bool order_whole_ = false;
   double answer_ms_ = 0;
 
   static Session fresh(quadrel_doc::Document doc, NodeId root);
   // The order last sent becomes the tree order of the current revision.
   void reset_order();
+  // Puts the inserted nodes into `order` (the order last sent or a copy of it) after their
+  // anchors; false, with `order` as it was, when that is not cheap.
+  bool place_inserted(const std::unordered_set<NodeId>& inserted,
+                      std::vector<NodeId>& order) const;
   // The delta with "order" or "place", given the tree order the caller derived (none for a
   // walk) and the nodes it knows were inserted.
   Json delta_in_order(std::uint64_t since,

@@ -75,7 +75,16 @@ Json Session::answer(std::uint64_t since) {
 
   const bool reorder = order_changed_;
   order_changed_ = false;
-  Json out = answer_inner(since);
+  // The answer sends the whole order then: the order step need not place anything first.
+  order_whole_ = reorder;
+  Json out;
+  try {
+    out = answer_inner(since);
+  } catch (...) {
+    order_whole_ = false;
+    throw;
+  }
+  order_whole_ = false;
   if (reorder && since != doc.dirty.revision && !out.contains("order") && !out.contains("full") &&
       !out.contains("exact")) {
     out.erase("place");
@@ -92,11 +101,24 @@ Json Session::answer_inner(std::uint64_t since) {
   follow_connectors(since);
 
   std::optional<std::unordered_set<NodeId>> inserted;
-  std::optional<std::vector<NodeId>> derived =
-      order_rev_ == since && doc.journal
-          ? derived_order(*this, since, doc.journal->before, &inserted)
-          : std::optional<std::vector<NodeId>>(tree_ids());
-  if (!derived || *derived == sent_order_) {
+  std::optional<std::vector<NodeId>> derived;
+  // Inserted nodes go into the order last sent in place, without copying it: the answer's order
+  // step then places them precisely and never compares the old order with the new one.
+  bool in_place = false;
+  if (order_rev_ == since && doc.journal) {
+    const std::optional<TreeShape> shape = shape_from(doc, since, doc.journal->before);
+    if (shape && shape->kind == TreeShape::Kind::Inserted &&
+        place_inserted(shape->ids, sent_order_)) {
+      in_place = true;
+      inserted = shape->ids;
+      derived.emplace();
+    } else {
+      derived = derived_order(*this, since, doc.journal->before, &inserted);
+    }
+  } else {
+    derived = tree_ids();
+  }
+  if (!derived || (!in_place && *derived == sent_order_)) {
     Json out = delta(since, {}, false);
     order_rev_ = doc.dirty.revision;
     return out;
@@ -158,8 +180,8 @@ Json Session::answer_inner(std::uint64_t since) {
   }
 
   std::vector<NodeId> now = std::move(*derived);
-  Json out = delta_in_order(since, removed_ids, &now, std::move(inserted));
-  sent_order_ = std::move(now);
+  Json out = delta_in_order(since, removed_ids, in_place ? &sent_order_ : &now, std::move(inserted));
+  if (!in_place) sent_order_ = std::move(now);
   order_rev_ = doc.dirty.revision;
   return out;
 }

@@ -5,6 +5,7 @@
 #include "zefra_core/session/order.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <tuple>
@@ -160,21 +161,35 @@ std::vector<std::string> Session::order() const {
 
 std::optional<std::vector<NodeId>> Session::tree_inserting(
     const std::unordered_set<NodeId>& inserted) const {
-  if (inserted.size() > kMaxPrecise) return std::nullopt;
+  std::vector<NodeId> out = sent_order_;
+  if (!place_inserted(inserted, out)) return std::nullopt;
+  return out;
+}
+
+bool Session::place_inserted(const std::unordered_set<NodeId>& inserted,
+                             std::vector<NodeId>& order) const {
+  if (inserted.size() > kMaxPrecise) return false;
   std::vector<std::pair<std::vector<std::size_t>, NodeId>> placed;
   placed.reserve(inserted.size());
   for (const NodeId id : inserted) {
     auto path = path_of(id);
-    if (!path) return std::nullopt;
+    if (!path) return false;
     placed.emplace_back(std::move(*path), id);
   }
   std::stable_sort(placed.begin(), placed.end(),
                    [](const auto& l, const auto& r) { return l.first < r.first; });
 
-  std::vector<NodeId> out = sent_order_;
+  std::size_t done = 0;
+  const auto undo = [&] {
+    for (std::size_t k = 0; k < done; ++k) {
+      const auto it = std::find(order.rbegin(), order.rend(), placed[k].second);
+      if (it != order.rend()) order.erase(std::next(it).base());
+    }
+    return false;
+  };
   for (const auto& [path, id] : placed) {
     const auto at = parent_and_index(doc, id);
-    if (!at) return std::nullopt;
+    if (!at) return undo();
     const auto [parent, index] = *at;
     NodeId anchor = parent;
     if (index > 0) {
@@ -187,11 +202,12 @@ std::optional<std::vector<NodeId>> Session::tree_inserting(
       }
     }
     // From the back, where new elements mostly land.
-    const auto it = std::find(out.rbegin(), out.rend(), anchor);
-    if (it == out.rend()) return std::nullopt;
-    out.insert(it.base(), id);
+    const auto it = std::find(order.rbegin(), order.rend(), anchor);
+    if (it == order.rend()) return undo();
+    order.insert(it.base(), id);
+    ++done;
   }
-  return out;
+  return true;
 }
 
 void Session::order_step(Json& answer, const std::vector<std::string>& changed,
@@ -199,6 +215,10 @@ void Session::order_step(Json& answer, const std::vector<std::string>& changed,
                          const std::unordered_set<NodeId>& reported,
                          const std::optional<std::unordered_set<NodeId>>& placed,
                          const std::vector<NodeId>* now) {
+  if (order_whole_) {
+    answer["order"] = order();
+    return;
+  }
   std::unordered_set<std::string> wanted;
   if (pending) {
     std::size_t count = 0;
@@ -218,6 +238,11 @@ void Session::order_step(Json& answer, const std::vector<std::string>& changed,
       return;
     }
     wanted.insert(changed.begin(), changed.end());
+  }
+  // Nothing to place: neither walk nor climb the tree for it.
+  if (wanted.empty()) {
+    answer["place"] = Json::array();
+    return;
   }
 
   std::optional<std::vector<NodeId>> precise;

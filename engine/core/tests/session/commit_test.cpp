@@ -103,7 +103,7 @@ Session swatch_board() {
        "fillColor": "#0000FFFF", "frameId": "M", "mood": {"role": "swatch", "slot": 1}},
       {"id": "L2", "kind": "text", "text": "Blue\n#0000FF", "x": 280, "y": 118, "width": 140,
        "height": 36, "strokeColor": "#1E1E1E99", "frameId": "M",
-       "textRuns": [{"start": 0, "end": 4, "fontWeight": 700}],
+       "textRuns": [{"start": 0, "end": 4, "style": {"weight": 700}}],
        "mood": {"role": "swatchLabel", "slot": 1}},
       {"id": "P", "kind": "rectangle", "x": 450, "y": 10, "width": 50, "height": 50,
        "fillColor": "#00FF00FF", "frameId": "M"}])"));
@@ -130,12 +130,14 @@ TEST(CommitElements, RecolouredSwatchesRelabelTheirSlot) {
   EXPECT_NE(std::find(ids.begin(), ids.end(), "L1"), ids.end()) << answer.dump();
   EXPECT_EQ(record(s, "L2")["text"], "Blue\n#0000FF");
 
-  // The label below its swatch keeps its ink.
+  // The rich label below its swatch keeps its ink and loses its runs with its old text.
+  ASSERT_FALSE(record(s, "L2")["textRuns"].empty());
   (void)s.commit_elements(s.doc.dirty.revision, {"S2"}, {recoloured(s, "S2", "#FFFFFFFF")},
                           {"fillColor"});
   const Json l2 = record(s, "L2");
   EXPECT_EQ(l2["text"], "White\n#FFFFFF");
   EXPECT_EQ(l2["strokeColor"], "#1E1E1E99");
+  EXPECT_EQ(l2.value("textRuns", Json::array()), Json::array()) << l2.dump();
 
   // The same colour again, or a recoloured element that is no swatch, rewrites no label.
   for (const char* id : {"S2", "P"}) {
