@@ -9,6 +9,7 @@
 #include "app_ffi/app_side.hpp"
 #include "render/engine.hpp"
 #include "zefra_engine/ce_app.h"
+#include "tests/board_rows.hpp"
 
 namespace zefra_engine {
 namespace app_input_test {
@@ -19,18 +20,7 @@ struct Board {
   ~Board() { ce_destroy(engine); }
 
   // Rows 0 and 1: 100 x 100 boxes at x 0 and x 300.
-  void two_boxes() {
-    CeElement rows[2]{};
-    CeAppItem items[2]{};
-    for (int i = 0; i < 2; ++i) {
-      rows[i].x = items[i].x = 300.0 * i;
-      rows[i].w = rows[i].h = items[i].w = items[i].h = 100;
-      rows[i].opacity = 1;
-      items[i].kind = 3;
-    }
-    ce_set_elements(engine, rows, 2);
-    ce_app_items(engine, 0, nullptr, 2, items, "A\nB", nullptr, nullptr);
-  }
+  void two_boxes() { test_rows::put(engine, {3, 3}, "A\nB"); }
   CeAnswer send(int32_t kind, double x, double y, uint64_t selected = 0, int32_t tool = 0,
                 const char* chars = nullptr, int32_t stage = CE_STAGE_SELECT) {
     CeEvent ev{};

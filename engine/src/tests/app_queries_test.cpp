@@ -7,6 +7,7 @@
 
 #include "render/engine.hpp"
 #include "zefra_engine/ce_app.h"
+#include "tests/board_rows.hpp"
 
 namespace zefra_engine {
 namespace app_queries_test {
@@ -17,19 +18,7 @@ struct Index {
   ~Index() { ce_destroy(engine); }
 
   // Row 0 a 100 x 100 frame at the origin, row 1 a rectangle at x 300.
-  void frameAndBox() {
-    CeElement rows[2]{};
-    CeAppItem items[2]{};
-    for (int i = 0; i < 2; ++i) {
-      rows[i].x = items[i].x = 300.0 * i;
-      rows[i].w = rows[i].h = items[i].w = items[i].h = 100;
-      rows[i].opacity = 1;
-    }
-    items[0].kind = 11;
-    items[1].kind = 3;
-    ce_set_elements(engine, rows, 2);
-    ce_app_items(engine, 0, nullptr, 2, items, "F\nB", nullptr, nullptr);
-  }
+  void frameAndBox() { test_rows::put(engine, {11, 3}, "F\nB"); }
   CeEvent event() const {
     CeEvent e{};
     e.kind = CE_KIND_CURSOR;

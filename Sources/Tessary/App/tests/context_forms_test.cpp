@@ -2,28 +2,16 @@
 // the one key equivalent among the items added one by one.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
 
+#include "app_fixtures.hpp"
 #include "tessary_app/menus.hpp"
 
 namespace tessary_app {
 namespace context_forms_test {
 namespace {
-
-QApplication& offscreenApp() {
-  static QApplication* made = [] {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static int argc = 1;
-    static char name[] = "tessary_app_tests";
-    static char* argv[] = {name, nullptr};
-    return new QApplication(argc, argv);
-  }();
-  return *made;
-}
 
 std::vector<std::string> titles(const QMenu& menu) {
   std::vector<std::string> out;
@@ -39,7 +27,7 @@ const QAction* named(const QMenu& menu, const char* title) {
 }
 
 TEST(ContextForms, SelectionAndEmptyBoardFormsInOrder) {
-  offscreenApp();
+  app_test::qtApp();
   const Menus::MenuTarget target;
   std::unique_ptr<QMenu> selection(Menus::context(true, target));
   const std::vector<std::string> sel = titles(*selection);
@@ -76,7 +64,7 @@ TEST(ContextForms, SelectionAndEmptyBoardFormsInOrder) {
 }
 
 TEST(ContextForms, UnansweredItemsShowDisabled) {
-  offscreenApp();
+  app_test::qtApp();
   Menus::MenuTarget target;
   target.answers = [](std::string_view a) { return a == "selectAll:"; };
   std::unique_ptr<QMenu> empty(Menus::context(false, target));
