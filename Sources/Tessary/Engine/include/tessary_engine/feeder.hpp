@@ -201,6 +201,10 @@ class Feeder {
   std::vector<size_t> selection() const;
   void set_carry(std::span<const size_t> rows);
   std::optional<std::string> id_at(size_t row) const;
+  // One id per row, in order: none for a negative row or a row without an element.
+  std::vector<std::optional<std::string>> ids(std::span<const int64_t> rows) const;
+  // One record per row, in order: zero-filled for a negative row or one the renderer lacks.
+  std::vector<CeElement> records(std::span<const int64_t> rows) const;
   // Guide lines of four numbers each.
   void set_guides(const std::vector<std::vector<double>>& guides);
   // Mask relations per row; unless forced, sent only when they differ from the last sent.

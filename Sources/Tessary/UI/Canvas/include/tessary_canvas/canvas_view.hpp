@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -244,6 +245,30 @@ class CanvasView : public QWidget {
   std::optional<QCursor> lockedCursor;
   // Layout guides are drawn (one switch for the whole program).
   static bool layoutGuidesShown;
+
+  // ---- renderer rows as board elements (board_rows.cpp) ----
+  // A row is valid when 0 <= row < sent().size(); without a renderer every lookup answers none.
+  struct RowRect {
+    tessary_core::Rect rect;
+    double angle = 0;
+    friend bool operator==(const RowRect&, const RowRect&) = default;
+  };
+  struct RowBox {
+    std::string id;
+    tessary_core::Rect rect;
+    bool frame = false;
+    friend bool operator==(const RowBox&, const RowBox&) = default;
+  };
+  std::optional<std::string> boardId(std::int64_t row) const;
+  // One id per row, in order; rows beyond the sent elements and negative rows give none.
+  std::vector<std::optional<std::string>> boardIdsAligned(std::span<const std::int64_t> rows) const;
+  // One element per row, in order, as the board is now (the gesture's drafts while one runs).
+  std::vector<std::optional<tessary_core::CanvasElement>> boardElements(std::span<const std::int64_t> rows);
+  std::optional<tessary_core::CanvasElement> boardElement(std::int64_t row);
+  // The row's unturned box and its angle (radians) as the renderer holds them.
+  std::optional<RowRect> boardRect(std::int64_t row) const;
+  // Every row holding an id, in row order, at most as many as were sent.
+  std::vector<RowBox> boardBoxes() const;
 
   // ---- input records (input_road.cpp) ----
   InputRoad inputRoad;
