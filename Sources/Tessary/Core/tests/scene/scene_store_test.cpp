@@ -1,9 +1,11 @@
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 #include <gtest/gtest.h>
 
+#include "core_ffi/plugin.hpp"
 #include "scene/scene_fixtures.hpp"
 #include "tessary_core/scene_store.hpp"
 
@@ -434,6 +436,38 @@ TEST_F(SceneStoreCore, APluginPumpWithoutEditsHandsBackItsAnswerAndKeepsTheBoard
   EXPECT_FALSE(store.coreShadow()->lastChangedIds);
   EXPECT_EQ((*store.pumpPlugin(run, std::nullopt))["done"], false);
   ce_plugin_free(run);
+}
+
+TEST_F(SceneStoreCore, APluginsQueuedEditReachesTheBoardAsOneNamedUndoStep) {
+  // Stands in for the plug-in runtime's thread, which queues requests on the run.
+  CePluginRun run;
+  const auto queue = [&run](std::string label, Json op) {
+    std::lock_guard<std::mutex> g(run.lock);
+    run.requests.push_back({std::move(label), std::move(op)});
+  };
+  queue("Look", Json{{"op", "elements"}, {"ids", {"e1"}}});
+  queue("Shift right", Json{{"op", "set"}, {"changes", {{{"id", "e2"}, {"x", 777}}}}});
+  queue("Tidy", Json{{"op", "set"}, {"changes", {{{"id", "e3"}, {"x", 5}}}}});
+
+  const std::optional<Json> first = store.pumpPlugin(&run, std::nullopt);
+  ASSERT_TRUE(first);
+  EXPECT_EQ((*first)["label"], "Shift right");
+  EXPECT_EQ(xOf("e2"), 777);
+  EXPECT_EQ(coreX("e2"), 777);
+  EXPECT_EQ(store.undo().undoCount(), 1u);
+  EXPECT_EQ(store.undo().undoActionName(), "Shift right");
+
+  // The next pump takes the request left behind, as a step of its own.
+  ASSERT_TRUE(store.pumpPlugin(&run, std::nullopt));
+  EXPECT_EQ(xOf("e3"), 5);
+  EXPECT_EQ(store.undo().undoCount(), 2u);
+  EXPECT_EQ(store.undo().undoActionName(), "Tidy");
+
+  store.undo().undo();
+  store.undo().undo();
+  EXPECT_NE(xOf("e2"), 777);
+  EXPECT_NE(xOf("e3"), 5);
+  EXPECT_EQ(coreX("e2"), xOf("e2"));
 }
 
 }  // namespace
