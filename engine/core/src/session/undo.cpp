@@ -41,19 +41,45 @@ bool fits(const Session& s, const qd::Journal& journal) {
   return true;
 }
 
+using Ids = std::vector<NodeId>;
+using IdSpan = std::pair<Ids::const_iterator, Ids::const_iterator>;
+
+// The parts of two child lists between their shared prefix and suffix. A child list holds each id
+// once, so an id of one middle is in the other list only if it is in the other middle.
+std::pair<IdSpan, IdSpan> middles(const Ids& a, const Ids& b) {
+  auto a_first = a.begin(), a_last = a.end();
+  auto b_first = b.begin(), b_last = b.end();
+  while (a_first != a_last && b_first != b_last && *a_first == *b_first) ++a_first, ++b_first;
+  while (a_first != a_last && b_first != b_last && *(a_last - 1) == *(b_last - 1)) --a_last, --b_last;
+  return {{a_first, a_last}, {b_first, b_last}};
+}
+
 // True when the children both lists hold are not in the same relative order.
-bool common_order_differs(const std::vector<NodeId>& a, const std::vector<NodeId>& b) {
-  const std::unordered_set<NodeId> in_a(a.begin(), a.end());
-  const std::unordered_set<NodeId> in_b(b.begin(), b.end());
+bool common_order_differs(const Ids& a, const Ids& b) {
+  const auto [ma, mb] = middles(a, b);
+  const std::unordered_set<NodeId> in_a(ma.first, ma.second);
+  const std::unordered_set<NodeId> in_b(mb.first, mb.second);
   std::vector<NodeId> x;
   std::vector<NodeId> y;
-  for (const NodeId id : a) {
-    if (in_b.count(id) > 0) x.push_back(id);
+  for (auto it = ma.first; it != ma.second; ++it) {
+    if (in_b.count(*it) > 0) x.push_back(*it);
   }
-  for (const NodeId id : b) {
-    if (in_a.count(id) > 0) y.push_back(id);
+  for (auto it = mb.first; it != mb.second; ++it) {
+    if (in_a.count(*it) > 0) y.push_back(*it);
   }
   return x != y;
+}
+
+// True when `image` holds a child `now` lacks while its last child is still in `now`: restored
+// children would then land inside the list rather than at its end.
+bool restores_inside(const Ids& now, const Ids& image) {
+  const auto [mn, mi] = middles(now, image);
+  const std::unordered_set<NodeId> present(mn.first, mn.second);
+  const bool some_missing = std::any_of(mi.first, mi.second,
+                                        [&](NodeId c) { return present.count(c) == 0; });
+  // The last child lies in the shared suffix, or else in the image's middle.
+  const bool last_present = mi.second != image.end() || present.count(image.back()) > 0;
+  return some_missing && last_present;
 }
 
 }  // namespace
@@ -105,12 +131,9 @@ std::optional<Json> Session::undo_step(std::uint64_t id, bool redo) {
     if (!now || !image || now->children == image->children) continue;
     if (common_order_differs(now->children, image->children)) {
       order_moved = true;
-    } else if (nid == root && !image->children.empty()) {
-      // Restored children would land inside the root's list rather than at its end.
-      const std::unordered_set<NodeId> present(now->children.begin(), now->children.end());
-      const bool some_missing = std::any_of(image->children.begin(), image->children.end(),
-                                            [&](NodeId c) { return present.count(c) == 0; });
-      if (some_missing && present.count(image->children.back()) > 0) order_moved = true;
+    } else if (nid == root && !image->children.empty() &&
+               restores_inside(now->children, image->children)) {
+      order_moved = true;
     }
   }
   const bool styles_changed = journal.styles_before.has_value();
